@@ -1,0 +1,48 @@
+# Sourced: a private X display with a window manager, a fresh 32-bit Wine prefix and one wineserver kept alive,
+# for running the Windows build's tests. wine_env_stop ends all of it, by PID.
+# Wine can't open files with Chinese names under the C locale.
+export LC_ALL=C.UTF-8
+export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
+
+wine_env_pids=()
+
+wine_env_stop() {
+    if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+    local pid
+    for pid in "${wine_env_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${wine_env_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    wine_env_pids=()
+}
+
+# wine_env_start PREFIX_DIR [WIDTHxHEIGHT]
+wine_env_start() {
+    local prefix=$1 geometry=${2:-1920x1080} n
+    for n in $(seq 90 140); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+    done
+    Xvfb ":$n" -screen 0 "${geometry}x24" -nolisten tcp >/dev/null 2>&1 &
+    wine_env_pids+=($!)
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    openbox >/dev/null 2>&1 &
+    wine_env_pids+=($!)
+
+    rm -rf "$prefix"
+    mkdir -p "$(dirname "$prefix")"
+    export WINEPREFIX=$prefix
+    wineboot -i >/dev/null 2>&1
+    wineserver -p
+    # A crash must fail its test, not wait on a dialog.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    # Chinese glyphs for the default UI fonts.
+    local font
+    for font in Tahoma 'Segoe UI' 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
+        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$font" \
+            /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+    done
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v 'Microsoft YaHei UI' \
+        /t REG_SZ /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v 'Microsoft YaHei' \
+        /t REG_SZ /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+}
