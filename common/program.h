@@ -21,4 +21,6 @@ struct Program {
     std::int32_t rest_seconds_left = 0;
     bool exit_requested = false;
     std::string settings_file_path;  // program folder + "配置.ini"
+    // "开机运行" as loaded; the start-with-Windows option isn't built, so it is only carried back unchanged.
+    std::string start_with_system = "0";
 };

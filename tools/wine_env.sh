@@ -14,35 +14,48 @@ wine_env_stop() {
     wine_env_pids=()
 }
 
-# wine_env_start PREFIX_DIR [WIDTHxHEIGHT]
-wine_env_start() {
-    local prefix=$1 geometry=${2:-1920x1080} n
+# wine_env_display [WIDTHxHEIGHT]: a private Xvfb display with openbox on it (Wine needs a window manager to
+# hide, maximise and stack windows promptly).
+wine_env_display() {
+    local geometry=${1:-1920x1080} n i
     for n in $(seq 90 140); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
     done
     Xvfb ":$n" -screen 0 "${geometry}x24" -nolisten tcp >/dev/null 2>&1 &
     wine_env_pids+=($!)
     export DISPLAY=":$n"
-    local i
     for i in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     openbox >/dev/null 2>&1 &
     wine_env_pids+=($!)
+}
 
-    rm -rf "$prefix"
-    mkdir -p "$(dirname "$prefix")"
+# wine_env_prefix PREFIX_DIR [fresh]: a 32-bit prefix with the crash dialog off and Chinese fonts linked;
+# made anew with "fresh", else kept if it exists. Starts one wineserver for the whole run.
+wine_env_prefix() {
+    local prefix=$1 fresh=${2:-}
     export WINEPREFIX=$prefix
-    wineboot -i >/dev/null 2>&1
+    if [ -n "$fresh" ]; then rm -rf "$prefix"; fi
+    if [ ! -f "$prefix/system.reg" ]; then
+        mkdir -p "$prefix"
+        wineboot -i >/dev/null 2>&1
+        # A crash must fail its test, not wait on a dialog.
+        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+        # Chinese glyphs for the default UI fonts.
+        local font
+        for font in Tahoma 'Segoe UI' 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
+            wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$font" \
+                /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+        done
+        for font in 'Microsoft YaHei UI' 'Microsoft YaHei' SimSun; do
+            wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v "$font" \
+                /t REG_SZ /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+        done
+    fi
     wineserver -p
-    # A crash must fail its test, not wait on a dialog.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    # Chinese glyphs for the default UI fonts.
-    local font
-    for font in Tahoma 'Segoe UI' 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
-        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$font" \
-            /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
-    done
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v 'Microsoft YaHei UI' \
-        /t REG_SZ /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v 'Microsoft YaHei' \
-        /t REG_SZ /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+}
+
+# wine_env_start PREFIX_DIR [WIDTHxHEIGHT]: display and fresh prefix, for a test run.
+wine_env_start() {
+    wine_env_display "${2:-1920x1080}"
+    wine_env_prefix "$1" fresh
 }
