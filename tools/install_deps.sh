@@ -10,4 +10,6 @@ as_root=()
     cmake ninja-build g++ make libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev \
     g++-mingw-w64-i686 binutils-mingw-w64-i686 \
     wine wine32:i386 xvfb openbox xdotool x11-utils imagemagick fonts-wqy-microhei \
-    file procps ca-certificates
+    file procps ca-certificates locales
+# A locale with a decimal comma, for the test that number reading ignores the locale.
+"${as_root[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8

@@ -12,7 +12,8 @@
 namespace {
 
 // Bytes no text conversion may touch: NUL, both line endings, a lone CR, 0x80 and 0xFF.
-const std::string kBinary("[a]\r\nb=1\n\0\r\x80\xff\x1a end", 20);
+constexpr char kBinaryBytes[] = "[a]\r\nb=1\n\0\r\x80\xff\x1a end";
+const std::string kBinary(kBinaryBytes, sizeof kBinaryBytes - 1);
 
 TEST(Files, ReadsWhatIsThere) {
     TempFolder dir;
