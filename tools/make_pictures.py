@@ -8,7 +8,8 @@ seeds, so running it again writes the same files. Needs numpy and PIL:
     /usr/bin/python3 tools/make_pictures.py 3 7 -o DIR # only some of them, somewhere else (for a look)
 
 The files are 1920x1080 baseline JPEG (sequential DCT, 4:2:0, no metadata) and kept small, because the
-program carries all ten in its read-only data.
+program carries all ten in its read-only data. The build doesn't run this; the pictures it writes are
+kept in the repository.
 """
 import argparse
 import math
@@ -20,7 +21,7 @@ from PIL import Image
 
 W, H = 1920, 1080
 F = np.float32
-QUALITY = 88
+QUALITY = 90
 
 
 # ---------------------------------------------------------------- basic tools
@@ -119,8 +120,17 @@ class Layer:
     def __init__(self, h=H, w=W):
         self.c = np.zeros((h, w, 3), F)
         self.a = np.zeros((h, w), F)
+        self.box = None  # rows and columns painted since the last take_box()
+
+    def take_box(self):
+        b, self.box = self.box, None
+        return b
 
     def paint(self, sl, cov, colour):
+        ys, xs = sl
+        b = (ys.start, ys.stop, xs.start, xs.stop)
+        self.box = b if self.box is None else (min(self.box[0], b[0]), max(self.box[1], b[1]),
+                                              min(self.box[2], b[2]), max(self.box[3], b[3]))
         cov = cov.astype(F)
         a = cov[..., None]
         self.c[sl] = self.c[sl] * (1 - a) + np.asarray(colour, F) * a
@@ -156,10 +166,6 @@ def finish(img, seed, grain=0.8):
 
 
 # ---------------------------------------------------------------- shapes
-
-def disc_f(X, Y, cx, cy, r):
-    return np.hypot(X - cx, Y - cy) - r
-
 
 def stroke(layer, pts, radii, colour_fn, soft=1.0, step=None):
     """A tapered stroke along a polyline; colour_fn(across, along, X, Y) gives colour per pixel, where
@@ -478,13 +484,13 @@ def park_tree(layer, rng, tx, ty, size, ramp, trunk):
     """A broad deciduous tree standing at (tx, ty), size about the crown radius."""
     crown_cy = ty - size * 1.3
     stroke(layer, [(tx, ty + 3), (tx + size * 0.02, ty - size * 0.5), (tx - size * 0.03, crown_cy)],
-           [size * 0.075, size * 0.06, size * 0.045],
+           [size * 0.07, size * 0.05, size * 0.035],
            lambda a, b, X, Y: mix(trunk * 0.5, trunk * 1.2, np.clip(0.5 - 0.5 * a, 0, 1)))
     for ang in (-0.8, 0.7, -0.2):
         stroke(layer, [(tx, ty - size * 0.5), (tx + math.sin(ang) * size * 0.55, crown_cy + size * 0.05)],
                [size * 0.035, size * 0.018], lambda a, b, X, Y: trunk * 0.7)
-    lobes = crown_lobes(rng, tx, crown_cy, size, size * 0.78, k=9, spread=0.62)
-    foliage(layer, rng, lobes, int(size * 10), size * 0.11, ramp)
+    lobes = crown_lobes(rng, tx, crown_cy, size * 0.95, size * 0.72, k=13, spread=0.78)
+    foliage(layer, rng, lobes, int(size * 16), size * 0.085, ramp, contrast=0.15)
 
 
 def scene_lawn(seed=2):
@@ -553,7 +559,7 @@ def scene_lawn(seed=2):
         L = Layer()
         far_k = 0.35 * (1 - smooth(80, 300, size))
         park_tree(L, rng, tx, ty * H, size, [mix(c, haze, far_k) for c in ramp], hexcol("5b4f40"))
-        img = L.onto(img, 1.6)
+        img = L.onto(img, 2.2)
 
     img = screen(img, glow[..., None] * hexcol("fff4d0") * 0.12)
     img = vignette(img, 0.2)
@@ -872,14 +878,14 @@ def flip_about(layer, yb):
 
 def spring_tree(layer, rng, x, yb, scale, ramp, trunk, bush=False, max_clump=14.0):
     """A deciduous tree with a full, fresh crown reaching low; scale is pixels per metre. A bush is the
-    same crown sitting on the ground. Returns the box it may cover."""
+    same crown sitting on the ground."""
     if bush:
-        cr = rng.uniform(1.0, 2.0) * scale
+        cr = rng.uniform(0.8, 1.7) * scale
         lobes = crown_lobes(rng, x, yb - cr * 0.55, cr * 1.5, cr * 0.75, k=6, spread=0.7)
         clump = min(max(cr * 0.16, 1.6), max_clump)
         n = int(min(max((cr / clump) ** 2 * 5, 25), 4000))
         foliage(layer, rng, lobes, n, clump, ramp, contrast=0.18)
-        return (x - cr * 2.6, yb - cr * 2.0, x + cr * 2.6, yb + cr * 0.7)
+        return
     h = rng.uniform(12, 20) * scale
     cr = rng.uniform(3.5, 5.5) * scale
     top = yb - h
@@ -892,7 +898,6 @@ def spring_tree(layer, rng, x, yb, scale, ramp, trunk, bush=False, max_clump=14.
     clump = min(max(cr * 0.12, 1.6), max_clump)
     n = int(min(max((cr / clump) ** 2 * 4, 40), 5000))
     foliage(layer, rng, lobes, n, clump, ramp, contrast=0.18)
-    return (x + lean - cr * 1.9, top - cr * 0.4, x + lean + cr * 1.9, yb + tw + 2)
 
 
 def box_slices(box, margin=0):
@@ -925,24 +930,25 @@ def scene_river(seed=5):
     below = Y > yh
     Z = np.where(below, f * hcam / np.maximum(Y - yh, 0.3), 1e5).astype(F)
     XW = (X - cx) * Z / f
-    water = np.clip((half_w - np.abs(XW - river_x(Z))) * f / Z * 0.7 + 0.5, 0, 1) * below
+    # the water reaches a little under the bushes on the banks, so no sliver of ground shows between
+    water = np.clip((half_w + 0.8 - np.abs(XW - river_x(Z))) * f / Z * 0.7 + 0.5, 0, 1) * below
     far_t = smooth(0, 1, np.clip(np.log(np.maximum(Z, 1)) / np.log(150), 0, 1))
     ground = mix(hexcol("4f7f2a"), hexcol("9fbe62"), far_t)
     ground = ground * (1 + 0.07 * fbm(rng, 30, 3, aspect=3))[..., None]
     img = np.where(below[..., None], ground, sky).astype(F)
     img = blur(img, 0.6)
 
-    ramp = [hexcol("2c5022"), hexcol("4b7a2b"), hexcol("76a53a"), hexcol("a2c955"), hexcol("cbe47e"),
-            hexcol("edf5b2")]
+    ramp = [hexcol("365c27"), hexcol("52822e"), hexcol("78a83c"), hexcol("a0c857"), hexcol("c6e07c"),
+            hexcol("e6f1ac")]
     haze = hexcol("dde8d4")
-    trunk = hexcol("69634f")
+    trunk = hexcol("6a6a58")
     items = []  # (depth, lateral position, is bush)
     for side in (-1, 1):
-        z = 5.0
+        z = 6.5
         while z < 160:
-            xw = float(river_x(z)) + side * (half_w + rng.uniform(0.3, 2.5))
+            xw = float(river_x(z)) + side * (half_w + rng.uniform(0.2, 1.6))
             items.append((z, xw, True))
-            z *= rng.uniform(1.04, 1.08)
+            z *= rng.uniform(1.03, 1.07)
         for _ in range(80):
             z = math.exp(rng.uniform(math.log(12), math.log(170)))
             xw = float(river_x(z)) + side * (half_w + rng.uniform(2.5, 40.0))
@@ -954,7 +960,7 @@ def scene_river(seed=5):
 
     upper, refl, L = Layer(), Layer(), Layer()
     for z, xw, is_bush in items:
-        if abs(xw - float(river_x(z))) < half_w + 0.3:
+        if abs(xw - float(river_x(z))) < half_w + 0.15:
             continue  # nothing grows in the river
         scale = f / z
         sx = cx + xw * scale
@@ -962,12 +968,12 @@ def scene_river(seed=5):
         if sx < -8 * scale or sx > W + 8 * scale:
             continue
         k = float(smooth(10, 230, z)) * 0.75
-        box = spring_tree(L, rng, sx, yb, scale, [mix(c, haze, k) for c in ramp], mix(trunk, haze, k),
-                          bush=is_bush)
-        sig = 0.5 + max(0, 16 - z) * 0.25
-        sl = box_slices(box, int(3 * sig) + 3)
-        if sl is None:
+        spring_tree(L, rng, sx, yb, scale, [mix(c, haze, k) for c in ramp], mix(trunk, haze, k), bush=is_bush)
+        pb = L.take_box()
+        if pb is None:
             continue
+        sig = 0.7 + max(0, 18 - z) * 0.3
+        sl = box_slices((pb[2], pb[0], pb[3] - 1, pb[1] - 1), int(3 * sig) + 3)
         if sig > 0.6:
             L.c[sl], L.a[sl] = blur(L.c[sl], sig), blur(L.a[sl], sig)
         over_box(upper, L, sl)
@@ -997,8 +1003,6 @@ def scene_river(seed=5):
     wat = mix(deep, mirror * hexcol("e2efdc"), fres)
     streak = noise(rng, 3.5, 220) * smooth(yh, yh + 200, Y) * smooth(H, yh + 150, Y)
     wat = wat * (1 + 0.012 * streak)[..., None]
-    edge = np.clip(blur(water, 2.0) - water, 0, 1)
-    img = img * (1 - 0.5 * edge[..., None])
     img = img * (1 - water[..., None]) + wat * water[..., None]
     img = img * (1 - upper.a[..., None]) + upper.c
     img = screen(img, glow[..., None] * hexcol("fff6d8") * 0.22)
@@ -1302,125 +1306,280 @@ def scene_forest_road(seed=8):
 
 # ---------------------------------------------------------------- 09 mountain and lake
 
-def ridge_line(rng, base, peaks, rough, smooth_px=3.0):
-    """Row of a mountain skyline for every column: peaks rising from the base row, plus fractal roughness."""
-    x = np.arange(W, dtype=F)
-    h = np.zeros(W, F) + base
-    for px, ph, pw in peaks:
-        h += ph * np.exp(-np.abs((x - px) / pw) ** 1.3)
-    n = np.zeros(W, F)
-    amp = 1.0
-    for sc in (120, 60, 30, 15, 7):
-        r = rng.standard_normal(W + 400).astype(F)
-        r = blur(r[None, :], 0.3, sc)[0][200:200 + W]
-        n += amp * r / (r.std() + 1e-6)
-        amp *= 0.5
-    return blur((2 * base - h - rough * n)[None, :], 0.3, smooth_px)[0]
+def terrain(rng, n=1024, size=6000.0):
+    """Height (m) and colour maps for a forested mountain behind a lake; the map spans x -500..5500 m and
+    y 0..6000 m, the camera stands at x 2500 on the near shore looking along +y."""
+    t = (np.arange(n, dtype=F) + 0.5) / n * size
+    wy, wx = np.meshgrid(t, t - 500, indexing="ij")
+
+    def ridged(sig, octaves=5):
+        out = np.zeros((n, n), F)
+        amp, tot = 1.0, 0.0
+        for _ in range(octaves):
+            r = np.clip(1 - np.abs(periodic_noise(rng, n, sig)) / 1.6, 0, 1) ** 2
+            out += amp * r
+            tot += amp
+            amp *= 0.6
+            sig /= 2
+        return out / tot
+
+    rid = ridged(120, 5)
+    soft = fbm(rng, 60, 4, h=n, w=n)
+
+    def bump(cx, cy, hgt, rx, ry, sharp=0.75):
+        return hgt * np.exp(-(((wx - cx) / rx) ** 2 + ((wy - cy) / ry) ** 2) ** sharp)
+
+    env = (bump(2400, 3800, 1.0, 900, 750, 0.6) + bump(1350, 3400, 0.5, 600, 500)
+           + bump(3450, 3600, 0.55, 650, 550))
+    h = 850 * env * (0.35 + 0.85 * rid) + 25 * soft
+    h += 700 * smooth(4500, 5700, wy) * (0.55 + 0.45 * rid + 0.15 * soft)
+    shore = 1300 + 50 * np.sin(wx / 380.0) + 30 * np.sin(wx / 150.0 + 1)
+    hills = (30 + 25 * soft + 20 * rid) * smooth(shore, shore + 300, wy) + 2.0
+    h = np.maximum(h, hills)
+    water = wy < shore
+    # water sits just under the shore level: a deep drop would ring when the map is upsampled
+    h = np.where(water, -4.0, h).astype(F)
+    # the forest: tree clumps as a little roughness, and their colour varying from patch to patch
+    trees = periodic_noise(rng, n, 0.8)
+    h = h + np.where(water, 0, 0.6 * trees)
+    tone = fbm(rng, 30, 3, h=n, w=n)
+
+    def up(a):  # twice as fine, smoothly, so slopes don't show the grid when magnified
+        im = Image.fromarray(a.astype(F), "F").resize((2 * n, 2 * n), Image.BICUBIC)
+        return blur(np.asarray(im, F), 0.6)
+
+    return up(h), up(tone), up(trees), size
 
 
-def mountain_face(rng, skyline, peak_x, spread=350.0, scale=1.0):
-    """Relief shading for a mountain face, -1..1: ridges and gullies run down and outwards from the peak,
-    the sun is on the left, so left-facing slopes are bright."""
-    Y, X = np.mgrid[0:H, 0:W].astype(F)
-    below = Y - skyline[None, :]
-    slant = np.clip((X - peak_x) / spread, -1, 1) * 0.9
-    u = X - slant * below
-    rel = np.zeros((H, W), F)
-    gx = np.zeros((H, W), F)
-    amp = 1.0
-    for sc in (90, 45, 22, 11):
-        sc = sc * scale
-        tex = periodic_noise(rng, 256, 6, 2.2)
-        val = sample(tex, u / sc * 6, Y / sc * 2.5)
-        rel += amp * val
-        amp *= 0.55
-    gx = np.gradient(rel, axis=1)
-    gx = gx / (np.abs(gx).std() + 1e-6)
-    side = -np.tanh((X - peak_x) / spread * 1.5) * 0.45  # the whole left flank faces the sun
-    return np.clip(np.tanh(-gx * 0.9) * 0.7 + side, -1, 1), rel
+def render_terrain(hmap, tone, trees, size, cam_h, w, hh, yh, f, sun, haze, steps=4000):
+    """Voxel-space rendering: for every column, march away from the camera and fill the rows each new
+    stretch of ground rises above everything nearer. Returns colour, a mask of land and its distance."""
+    n = hmap.shape[0]
+    gy, gx = np.gradient(hmap, size / n)
+    nrm = np.stack([-gx, -gy, np.ones_like(gx)], -1)
+    nrm /= np.linalg.norm(nrm, axis=-1, keepdims=True)
+    lam = np.clip(nrm @ np.asarray(sun, F), 0, 1)
+    slope = 1 - nrm[..., 2]
+    # colour: forest on the slopes, grey rock where it is steep and high
+    forest = mix(hexcol("18361a"), hexcol("33592a"), np.clip(0.5 + 0.5 * tone, 0, 1))
+    forest = forest * (1 + 0.06 * np.clip(trees, -2, 2))[..., None]
+    rock = mix(hexcol("6c6a60"), hexcol("8f8c7e"), np.clip(0.5 + 0.5 * tone, 0, 1))
+    rockiness = smooth(0.5, 0.75, slope + 0.0006 * np.maximum(hmap - 550, 0) + 0.1 * tone) * smooth(150, 300, hmap)
+    albedo = mix(forest, rock, rockiness)
+    light = 0.3 + 1.35 * lam
+    cmap = albedo * light[..., None] * hexcol("fff6e4")
+
+    cols = (np.arange(w, dtype=F) + 0.5 - w / 2) / f
+    zs = np.exp(np.linspace(np.log(60), np.log(9000), steps)).astype(F)
+    ys = np.zeros((steps, w), F)
+    cs = np.zeros((steps, w, 3), F)
+    for i, z in enumerate(zs):
+        x = 2500 + cols * z + 500
+        u = np.clip(x / size * n - 0.5, 0, n - 1.001)
+        v = min(max(z / size * n - 0.5, 0), n - 1.001)
+        u0 = u.astype(int)
+        v0 = int(v)
+        fu, fv = u - u0, v - v0
+        def bil(a):
+            return ((a[v0, u0] * (1 - fu) + a[v0, u0 + 1] * fu) * (1 - fv)
+                    + (a[v0 + 1, u0] * (1 - fu) + a[v0 + 1, u0 + 1] * fu) * fv)
+        hgt = bil(hmap)
+        wet = hgt <= 0
+        if cam_h > 0:
+            hgt = np.maximum(hgt, 0)  # the lake's surface hides what is under it
+        else:
+            hgt = np.where(wet, -1e4, hgt)  # seen from the mirrored camera, the water is not there
+        ys[i] = yh - f * (hgt - cam_h) / z
+        c = np.stack([bil(cmap[..., k]) for k in range(3)], -1)
+        c[wet] = -1  # marks the lake
+        fog = 1 - np.exp(-z / 8000.0)
+        cs[i] = mix(c, haze, fog * 0.8)
+    ymin = np.minimum.accumulate(ys, axis=0)
+    rows = np.arange(hh, dtype=F) + 0.5
+    idx = np.zeros((hh, w), np.int32)
+    for c in range(w):
+        # first step whose running minimum reaches up to this row
+        idx[:, c] = np.searchsorted(-ymin[:, c], -rows, side="left")
+    idxc = np.minimum(idx, steps - 1)
+    img = cs[idxc, np.arange(w)[None, :]]
+    hit = (idx < steps) & (img[..., 0] >= 0)
+    img = np.maximum(img, 0)
+    dist = zs[idxc]
+    return img, hit, dist
 
 
 def scene_lake(seed=9):
     rng = np.random.default_rng(seed)
     Y, X = np.mgrid[0:H, 0:W].astype(F)
-    shore = 0.6 * H
-    sky = vgrad([(0, hexcol("3d78bd")), (0.3, hexcol("6c9fd2")), (0.55, hexcol("b9d4e8")), (0.6, hexcol("d6e6ee")),
-                 (1, hexcol("d6e6ee"))])
-    # a few soft fair-weather clouds
+    yh = 0.52 * H
+    f = 0.95 * W
+    cam_h = 25.0
+    sky = vgrad([(0, hexcol("3a74ba")), (0.3, hexcol("6a9ed2")), (0.5, hexcol("b8d3e8")), (0.52, hexcol("d2e3ee")),
+                 (1, hexcol("d2e3ee"))])
     c = fbm(rng, 70, 4, 0.5, aspect=2.2)
-    cm = smooth(0.55, 1.5, c) * smooth(0.52, 0.12, Y / H)
+    cm = smooth(0.55, 1.5, c) * smooth(0.5, 0.1, Y / H)
     shade = np.clip(blur(cm, 6) - np.roll(blur(cm, 6), -10, axis=0), -1, 1)
     cloud_col = mix(hexcol("ffffff"), hexcol("c5d3e0"), np.clip(shade * 3 + 0.3, 0, 1))
     sky = mix(sky, cloud_col, cm * 0.9)
-    img = sky.copy()
 
-    # distant range, pale and blue with the air between
-    far = ridge_line(rng, shore - 170, [(1500, 130, 260), (300, 70, 300)], 22)
-    far_mask = np.clip(Y - far[None, :] + 0.5, 0, 1)
-    fshade, _ = mountain_face(rng, far, 1500, 400, 0.7)
-    far_col = mix(hexcol("7f9fbc"), hexcol("b3c9da"), 0.5 + 0.35 * fshade)
-    img = mix(img, far_col, far_mask)
+    hmap, tone, trees, size = terrain(rng)
+    sun = np.array([-0.75, -0.25, 0.5], F)
+    sun /= np.linalg.norm(sun)
+    haze = hexcol("b4cadb")
+    ss = 2  # rendered at twice the size, then reduced, for clean ridges
+    land, hit, dist = render_terrain(hmap, tone, trees, size, cam_h, W * ss, H * ss, yh * ss, f * ss, sun, haze)
+    mland, mhit, mdist = render_terrain(hmap, tone, trees, size, -cam_h, W * ss, H * ss, yh * ss, f * ss, sun, haze)
 
-    # the main mountain, forested almost to the top
-    main = ridge_line(rng, shore - 60, [(800, 330, 330), (1180, 200, 220), (420, 120, 200)], 26)
-    m_mask = np.clip(Y - main[None, :] + 0.5, 0, 1)
-    mshade, rel = mountain_face(rng, main, 800, 380)
-    depth_in = np.clip((Y - main[None, :]) / 420, 0, 1)  # how far below the skyline
-    forest = mix(hexcol("1f4a2c"), hexcol("5a8c4c"), 0.5 + 0.5 * mshade)
-    rock = mix(hexcol("6f7a72"), hexcol("b0b3a4"), 0.5 + 0.5 * mshade)
-    rocky = smooth(0.12, 0.0, depth_in) * smooth(-0.2, 0.6, rel) * smooth(shore - 330, shore - 480, main[None, :] * np.ones((H, 1), F))
-    face = mix(forest, rock, rocky * 0.8)
-    # tree tops catch the light as a fine texture, stronger lower down where the trees are nearer
-    face = face * (1 + (0.05 + 0.06 * depth_in) * noise(rng, 1.3))[..., None]
-    # haze: higher parts are farther and bluer
-    face = mix(face, hexcol("9db7c8"), (1 - depth_in) * 0.3 + 0.08)
-    img = mix(img, face, m_mask)
+    def down(a):
+        a = a.reshape(H, ss, W, ss, *a.shape[2:]).mean(axis=(1, 3))
+        return a.astype(F)
 
-    # a line of spruces along the far shore
+    # a fine grain of tree tops on the land, fading with distance
+    # tree crowns as tiny bumps lit like the slopes, fading with distance
+    bumps = noise(rng, 2.2, h=H * ss, w=W * ss)
+    by, bx = np.gradient(bumps)
+    crowns = -(bx * 0.7 + by * 0.7) / (np.hypot(bx, by).std() + 1e-6)
+    fade = np.clip(1.5 - dist / 3500, 0.25, 1.0)
+    land = land * (1 + (0.07 * np.tanh(crowns) + 0.03 * bumps) * fade)[..., None]
+    land, hitf = down(land), down(hit.astype(F))
+    mland, mhitf = down(mland), down(mhit.astype(F))
+    img = sky * (1 - hitf[..., None]) + land * hitf[..., None]
+    # the lake: what the mirrored camera sees, turned upside down about the horizon
+    rows = np.clip((2 * yh - np.arange(H) - 1).astype(int), 0, H - 1)
+    mirror = (sky * (1 - mhitf[..., None]) + mland * mhitf[..., None])
+    refl = mirror[rows]
+    # where the near lake is: rows below the horizon that the land render did not reach
+    water = np.clip(1 - hitf, 0, 1) * (Y > yh)
+    wob = noise(rng, 8, 120) * 1.2 * np.clip((Y - yh) / 300, 0, 1)
+    xs = np.clip((X + wob).astype(int), 0, W - 1)
+    refl = blur(refl[Y.astype(int), xs], 1.4, 0.5)
+    lake = refl * hexcol("cbd8d6") + hexcol("0e2622") * 0.15
+    lake = lake * (1 - 0.2 * smooth(yh, H, Y))[..., None]
+    ripple = noise(rng, 2.5, 260) * smooth(yh + 30, yh + 200, Y)
+    lake = lake * (1 + 0.012 * ripple)[..., None]
+    img = img * (1 - water[..., None]) + lake * water[..., None]
+
+    # spruces along the far shore, close enough to see one by one, and their reflections
+    shore_row = yh + f * cam_h / 1300.0
     trees = Layer()
     spots = []
     for row in range(3):
         x = -10.0
         while x < W + 10:
             spots.append((row, x))
-            x += rng.uniform(4, 13)
+            x += rng.uniform(3, 10)
     for row, x in spots:
-        hgt = rng.uniform(22, 58) * (1 + 0.25 * row) * (0.8 + 0.4 * float(np.sin(x / 300.0 + 1) ** 2))
-        wdt = hgt * rng.uniform(0.24, 0.34)
-        base = shore + 2 - (2 - row) * 3
-        g = grid(x - wdt, base - hgt - 2, x + wdt, base + 2)
-        if g is not None:
-            Xs, Ys, sl = g
-            t = np.clip((base - Ys) / hgt, 0, 1)  # 0 at the foot, 1 at the tip
-            saw = 0.75 + 0.25 * np.abs(np.sin(t * hgt / 4.0))
-            half = wdt * (1 - t) * saw
-            f = np.maximum(np.abs(Xs - x) - half, np.maximum(Ys - base, base - hgt - Ys))
-            col = mix(hexcol("17331f"), hexcol("3d6c40"), np.clip(0.5 - (Xs - x) / (wdt * 2), 0, 1))
-            col = mix(col, hexcol("5a7f70"), (2 - row) * 0.12)
-            trees.paint(sl, coverage(f), col * rng.uniform(0.85, 1.1))
-    g = grid(0, shore - 6, W, shore + 2)
-    trees.paint(g[2], np.clip(g[1] - (shore - 5), 0, 1), hexcol("22402a"))
+        hgt = rng.uniform(10, 30) * (1 + 0.3 * row) * (0.7 + 0.6 * float(np.sin(x / 260.0 + 1) ** 2))
+        wdt = hgt * rng.uniform(0.22, 0.3)
+        base = shore_row + 1 - (2 - row) * 2
+        g = grid(x - wdt, base - hgt - 2, x + wdt, base + 1)
+        if g is None:
+            continue
+        Xs, Ys, sl = g
+        t = np.clip((base - Ys) / hgt, 0, 1)
+        saw = 0.75 + 0.25 * np.abs(np.sin(t * hgt / 3.0))
+        half = wdt * (1 - t) * saw
+        fld = np.maximum(np.abs(Xs - x) - half, np.maximum(Ys - base, base - hgt - Ys))
+        colr = mix(hexcol("142e1b"), hexcol("3a6638"), np.clip(0.5 - (Xs - x) / (wdt * 2), 0, 1))
+        colr = mix(colr, hexcol("6a8a86"), (2 - row) * 0.1)
+        trees.paint(sl, coverage(fld), colr * rng.uniform(0.85, 1.1))
     img = trees.onto(img, 0.5)
-
-    # the lake: the whole scene mirrored about the shore, darker and a little green
-    rows = np.clip((2 * shore - np.arange(H) - 1).astype(int), 0, H - 1)
-    mirror = img[rows]
-    wob = noise(rng, 8, 120) * 1.2 * np.clip((Y - shore) / 300, 0, 1)
-    xs = np.clip((X + wob).astype(int), 0, W - 1)
-    mirror = blur(mirror[Y.astype(int), xs], 1.6, 0.6)
-    lake = mirror * hexcol("c8d8d6") + hexcol("0e2a2a") * 0.2
-    lake = lake * (1 - 0.2 * smooth(shore, H, Y))[..., None]
-    ripple = noise(rng, 2.5, 260) * smooth(shore + 5, shore + 160, Y)
-    lake = lake * (1 + 0.012 * ripple)[..., None]
-    wm = np.clip(Y - shore + 0.5, 0, 1)[..., None]
-    img = img * (1 - wm) + lake * wm
+    mt = flip_about(trees, shore_row + 1)
+    mt.c = blur(mt.c, 1.2, 0.5) * hexcol("c9d9d8")
+    mt.a = blur(mt.a, 1.2, 0.5)
+    img = mt.onto(img)
     img = vignette(img, 0.2)
+    return img
+
+
+# ---------------------------------------------------------------- 10 green backdrop
+
+def glossy_leaf_fn(base, light_side=1.0):
+    """A smooth rendered-looking leaf: the blade curves up from the midrib, with a soft sheen."""
+    lite = mix(base, hexcol("c9f27e"), 0.45)
+    dark = base * 0.4
+
+    def cf(t, s, X, Y):
+        # the blade as a shallow trough: its normal tilts away from the midrib
+        n = s * light_side
+        diff = np.clip(0.45 + 0.5 * n * 0.8 + 0.2 * (1 - np.abs(s)) + 0.15 * (1 - t), 0, 1)
+        c = mix(dark, lite, diff)
+        sheen = np.exp(-((s * light_side - 0.4) / 0.13) ** 2) * np.clip(np.sin(np.pi * t), 0, 1) ** 1.5 * 0.45
+        c = mix(c, hexcol("f6ffe0"), sheen)
+        groove = np.exp(-(s / 0.035) ** 2)
+        c = mix(c, dark * 1.2, groove * 0.5 * (1 - t))
+        vein = (0.5 + 0.5 * np.cos((t * 7 - np.abs(s) * 1.1) * 2 * np.pi)) ** 16 * (1 - np.abs(s)) * 0.12
+        c = mix(c, lite, vein)
+        return mix(c, dark, smooth(0.85, 1.0, np.abs(s)) * 0.4)
+
+    return cf
+
+
+def scene_backdrop(seed=10):
+    rng = np.random.default_rng(seed)
+    Y, X = np.mgrid[0:H, 0:W].astype(F)
+    yf = 0.7 * H  # where the floor meets the backdrop
+    r = np.hypot((X - W * 0.42) / W, (Y - H * 0.32) / H * 0.9)
+    back = mix(hexcol("b5e07a"), hexcol("4d9a3a"), smooth(0.0, 0.45, r))
+    back = mix(back, hexcol("123f1d"), smooth(0.35, 0.95, r))
+    # soft rays from above the top left corner
+    ox, oy = -250.0, -300.0
+    ang = np.arctan2(Y - oy, X - ox)
+    dist = np.hypot(X - ox, Y - oy)
+    rays = np.zeros((H, W), F)
+    for k, a, ph in [(23, 0.5, 0.3), (37, 0.35, 1.1), (61, 0.2, 2.0), (11, 0.4, 0.7)]:
+        rays += a * (0.5 + 0.5 * np.sin(ang * k + ph))
+    rays = smooth(0.55, 1.3, rays) * np.exp(-dist / 1300) * smooth(0, 500, dist)
+    rays = blur(rays, 4)
+    back = screen(back, rays[..., None] * hexcol("f2ffd0") * 0.55)
+    back = screen(back, np.exp(-(((X - 250) / 700) ** 2 + ((Y + 50) / 500) ** 2))[..., None]
+                  * hexcol("fbffe0") * 0.35)
+
+    # leaves hanging in from the top left
+    leaves = Layer()
+    stem = hexcol("4b7a2a")
+    stroke(leaves, [(-40, -30), (120, 80), (260, 150)], [7, 6, 4],
+           lambda a, b, X_, Y_: mix(stem * 0.6, stem * 1.4, np.clip(0.5 - 0.5 * a, 0, 1)))
+    specs = [(120, 80, 0.15, 430, 190, "3f9a2c", 0.1), (160, 100, 0.95, 380, 170, "34862a", -0.12),
+             (220, 130, 0.45, 330, 150, "52ad34", 0.08), (60, 40, 1.45, 300, 140, "2e7a26", -0.1),
+             (260, 150, -0.25, 280, 125, "5cb83a", 0.1)]
+    for bx, by, a, ln, wd, c, bend in specs:
+        leaf(leaves, bx, by, a, ln, wd, glossy_leaf_fn(hexcol(c), 1.0 if a < 0.7 else -1.0), bend=bend,
+             widest=0.4, fullness=0.7)
+    # their soft shadow falls on the backdrop down and to the right
+    sh = np.zeros((H, W), F)
+    sh[40:, 60:] = leaves.a[:-40, :-60]
+    sh = blur(sh, 24)
+    back = back * (1 - 0.3 * sh[..., None])
+    # a few soft motes of light in the air, behind the leaves
+    back = bokeh(back, rng, 10, 6, 22, [hexcol("f6ffd8"), hexcol("ffffff")], alpha=(0.1, 0.3),
+                 region=(600, 100, W - 100, yf - 40), blur_sigma=3)
+    scene = leaves.onto(back, 0.6)
+
+    # the glossy floor: the backdrop mirrored about the floor line, blurring and fading as it goes
+    yfi = int(yf)
+    rows = np.clip(2 * yfi - np.arange(H) - 1, 0, H - 1)
+    mirror = scene[rows]
+    below = np.clip((Y - yf) / (H - yf), 0, 1)
+    mirror = depth_blur(mirror, below * 14)
+    floor = mix(hexcol("1f5a20"), hexcol("082a0e"), smooth(0, 1, below))
+    refl_k = 0.62 * (1 - below) ** 1.3
+    floor = floor * (1 - refl_k[..., None]) + mirror * refl_k[..., None]
+    # where the rays reach the floor they leave a soft pool of light
+    pool = np.exp(-(((X - W * 0.5) / 650) ** 2 + ((Y - yf - 90) / 130) ** 2))
+    floor = screen(floor, (pool * 0.2 + rays * 0.22)[..., None] * hexcol("b4ec78"))
+    # a bright sheen line where the floor turns into the wall
+    sheen = np.exp(-((Y - yf) / 3.0) ** 2) * smooth(0.8, 0.1, np.abs(X / W - 0.42)) * 0.25
+    wall_to_floor = np.clip((Y - yf) / 2.0 + 0.5, 0, 1)[..., None]
+    img = scene * (1 - wall_to_floor) + floor * wall_to_floor
+    img = screen(img, sheen[..., None] * hexcol("eaffc8"))
+    img = vignette(img, 0.25)
     return img
 
 
 # ---------------------------------------------------------------- output
 
-SCENES = {1: scene_bamboo, 2: scene_lawn, 3: scene_blossoms, 4: scene_flowerheads, 5: scene_river, 6: scene_drops, 7: scene_sunlit_leaves, 8: scene_forest_road, 9: scene_lake}
+SCENES = {1: scene_bamboo, 2: scene_lawn, 3: scene_blossoms, 4: scene_flowerheads, 5: scene_river, 6: scene_drops, 7: scene_sunlit_leaves, 8: scene_forest_road, 9: scene_lake, 10: scene_backdrop}
 
 
 def save(img, path, seed, quality=QUALITY):
@@ -1432,6 +1591,7 @@ def save(img, path, seed, quality=QUALITY):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("which", nargs="*", type=int)
+    ap.add_argument("-q", "--quality", type=int, default=QUALITY)
     ap.add_argument("-o", "--out", default=os.path.join(os.path.dirname(__file__), "..", "resources",
                                                         "pictures"))
     args = ap.parse_args()
@@ -1440,8 +1600,8 @@ def main():
     for n in which:
         img = SCENES[n](seed=n)
         path = os.path.join(args.out, "%02d.jpg" % n)
-        save(img, path, n)
-        print(path, os.path.getsize(path))
+        save(img, path, n, args.quality)
+        print(os.path.normpath(path), os.path.getsize(path))
 
 
 if __name__ == "__main__":
