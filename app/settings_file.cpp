@@ -172,7 +172,8 @@ std::string write_value(std::string_view file, std::string_view section, std::st
     out = file.substr(0, line.end);
     if (line.end == line.content_end) out += eol;  // the file's last line, without an ending
     out += key_line;
-    out += eol;
+    // A lone CR before a line that starts with LF would join it into one CRLF and lose that line.
+    out += eol == "\r" && line.end < file.size() && file[line.end] == '\n' ? "\r\n" : eol;
     out += file.substr(line.end);
     return out;
 }

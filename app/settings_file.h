@@ -16,7 +16,8 @@ std::optional<std::string> read_value(std::string_view file, std::string_view se
 
 // The file with the key set to `value`. The key's line is replaced (keeping its line ending); a missing
 // key gets a new line after the section's last key line, a missing section is added at the end. New lines
-// end the way the file's first line does (CRLF in a file without line endings). Every other byte stays.
+// end the way the file's first line does (CRLF in a file without line endings), but with CRLF where a lone
+// CR would join the LF that follows. Every other byte stays, and so does every other line.
 // `value` is written as it is.
 std::string write_value(std::string_view file, std::string_view section, std::string_view key,
                         std::string_view value);

@@ -134,6 +134,8 @@ const WriteCase kWrites[] = {
     {"new section, CRLF in a file without line endings", "; x", "s", "k", "9", "; x\r\n[s]\r\nk=9\r\n"},
     {"a key outside sections doesn't count", "k=1\r\n", "s", "k", "9", "k=1\r\n[s]\r\nk=9\r\n"},
     {"style from the first line ending", "a\nb\r\n", "s", "k", "9", "a\nb\r\n[s]\nk=9\n"},
+    {"a new CR line doesn't join a following LF-only line", "[s]\ra=1\r\n\nb\r", "s", "k", "9",
+     "[s]\ra=1\r\nk=9\r\n\nb\r"},
     {"ASCII case", "[S]\r\nK=1\r\n", "s", "k", "9", "[S]\r\nk=9\r\n"},
     {"value with trail bytes [ ] \\", "[" SECTION "]\r\n" WORK "=1\r\n", SECTION, WORK,
      TRAIL_OPEN TRAIL_CLOSE TRAIL_BACKSLASH, "[" SECTION "]\r\n" WORK "=" TRAIL_OPEN TRAIL_CLOSE TRAIL_BACKSLASH "\r\n"},
