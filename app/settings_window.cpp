@@ -156,8 +156,10 @@ void save_settings(Program& p) {
     const std::optional<std::string> old_file = p.rt.read_file(p.settings_file_path);
     std::string file = old_file.value_or("");
     const std::string section = p.rt.utf8_to_gbk(kSection).value_or("");
-    // Only our four lines change; a value GBK can't hold keeps the line the file had.
+    // Only our four lines change. A value GBK can't hold, or one with a line break (which would become
+    // lines of its own), keeps the line the file had.
     auto put = [&](std::string_view key, const std::string& value) {
+        if (value.find_first_of("\r\n") != std::string::npos) return;
         std::optional<std::string> gbk = p.rt.utf8_to_gbk(value);
         if (gbk) file = settings_file::write_value(file, section, p.rt.utf8_to_gbk(key).value_or(""), *gbk);
     };

@@ -13,11 +13,11 @@ const rt::WindowDesign& settings_window() {
         .title = "雀禾保护视力 0.1",
         .x = 0, .y = 0, .width = 236, .height = 346,
         .controls = {
-            {.kind = ControlKind::Label, .name = "标签1", .x = 12, .y = 15, .width = 108, .height = 20,
+            {.kind = ControlKind::Label, .name = "标签1", .x = 12, .y = 12, .width = 108, .height = 23,
              .text = "工作时长（分钟）"},
             {.kind = ControlKind::Edit, .name = "编辑框_提醒时间", .x = 124, .y = 12, .width = 100,
              .height = 23, .text = "60"},
-            {.kind = ControlKind::Label, .name = "标签2", .x = 12, .y = 44, .width = 108, .height = 20,
+            {.kind = ControlKind::Label, .name = "标签2", .x = 12, .y = 41, .width = 108, .height = 23,
              .text = "休息时长（分钟）"},
             {.kind = ControlKind::Edit, .name = "编辑框_休息时间", .x = 124, .y = 41, .width = 100,
              .height = 23, .text = "2"},

@@ -14,6 +14,9 @@ cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
 
+# The settings file and the number rules under libFuzzer, for a bounded time, from the committed seeds.
+bash tools/run_fuzz.sh 60
+
 cmake --preset win32
 cmake --build --preset win32
 

@@ -17,16 +17,19 @@ wine_env_stop() {
 # wine_env_display [WIDTHxHEIGHT]: a private Xvfb display with openbox on it (Wine needs a window manager to
 # hide, maximise and stack windows promptly).
 wine_env_display() {
-    local geometry=${1:-1920x1080} n i
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-    done
-    Xvfb ":$n" -screen 0 "${geometry}x24" -nolisten tcp >/dev/null 2>&1 &
+    local geometry=${1:-1920x1080} fd_file i
+    # Xvfb picks a free display itself and reports it: no race with other runs on the same machine.
+    fd_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${geometry}x24" -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
     wine_env_pids+=($!)
-    export DISPLAY=":$n"
+    for i in $(seq 1 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -n 1 "$fd_file")"
+    rm -f "$fd_file"
     for i in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     openbox >/dev/null 2>&1 &
     wine_env_pids+=($!)
+    # Wait until openbox manages the screen, so the first windows already get a window manager.
+    for i in $(seq 1 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 }
 
 # wine_env_prefix PREFIX_DIR [fresh]: a 32-bit prefix with the crash dialog off and Chinese fonts linked;
@@ -35,8 +38,10 @@ wine_env_prefix() {
     local prefix=$1 fresh=${2:-}
     export WINEPREFIX=$prefix
     if [ -n "$fresh" ]; then rm -rf "$prefix"; fi
+    mkdir -p "$prefix"
+    # Persistent from the start: a server that wine itself started would end between test programs.
+    wineserver -p
     if [ ! -f "$prefix/system.reg" ]; then
-        mkdir -p "$prefix"
         wineboot -i >/dev/null 2>&1
         # A crash must fail its test, not wait on a dialog.
         wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
@@ -51,7 +56,6 @@ wine_env_prefix() {
                 /t REG_SZ /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
         done
     fi
-    wineserver -p
 }
 
 # wine_env_start PREFIX_DIR [WIDTHxHEIGHT]: display and fresh prefix, for a test run.

@@ -118,7 +118,8 @@ void Win32Runtime::create_controls(WindowImpl& w, const rt::WindowDesign& design
         switch (d.kind) {
             case rt::ControlKind::Label:
                 // SS_NOPREFIX: a label shows its text as it is; '&' is not a mnemonic here.
-                style |= SS_NOPREFIX | (d.align == rt::TextAlign::Center  ? SS_CENTER
+                // SS_CENTERIMAGE: its one line sits in the middle of its height, level with the edit boxes.
+                style |= SS_NOPREFIX | SS_CENTERIMAGE | (d.align == rt::TextAlign::Center  ? SS_CENTER
                                         : d.align == rt::TextAlign::Right ? SS_RIGHT
                                                                           : SS_LEFT);
                 break;
@@ -396,6 +397,15 @@ LRESULT Win32Runtime::on_message(WindowImpl& w, UINT msg, WPARAM wp, LPARAM lp) 
                 GetClientRect(w.hwnd, &area);
                 paint_centred(reinterpret_cast<HDC>(wp), area, w.background, GetSysColorBrush(COLOR_BTNFACE));
                 return 1;
+            }
+            break;
+        case WM_PAINT:
+            if (options_.after_first_paint && !w.painted) {
+                w.painted = true;
+                const LRESULT result = DefWindowProcW(w.hwnd, msg, wp, lp);
+                GdiFlush();
+                options_.after_first_paint(w);
+                return result;
             }
             break;
         case WM_CTLCOLORSTATIC:

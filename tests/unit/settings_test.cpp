@@ -83,13 +83,19 @@ TEST_F(SettingsFile, ChineseTextIsStoredAsGbk) {
         << "提醒时间=四十 in GBK";
 }
 
-TEST_F(SettingsFile, AValueGbkCannotHoldKeepsTheLineTheFileHad) {
-    start("60");
-    ASSERT_TRUE(rt.tray_action(rt::kTrayShowHide));
-    ASSERT_TRUE(rt.click(settings(), "按钮_取消"));
-    ASSERT_TRUE(rt.type(settings(), "编辑框_提醒时间", "30\xF0\x9F\x98\x80"));  // an emoji
-    rt.end_program(0);
-    EXPECT_EQ(settings_text(), "[配置]\r\n背景序号=0\r\n提醒时间=60\r\n休息时间=2\r\n开机运行=0\r\n");
+TEST_F(SettingsFile, AValueThatCannotBeOneGbkLineKeepsTheLineTheFileHad) {
+    for (const char* typed : {"30\xF0\x9F\x98\x80" /* an emoji */, "30\r\n背景序号=5", "30\n"}) {
+        SCOPED_TRACE(typed);
+        headless::HeadlessRuntime runtime(rt.program_folder());
+        Program p(runtime);
+        write_settings("[配置]\r\n提醒时间=60\r\n");
+        open_settings_window(p);
+        ASSERT_TRUE(runtime.tray_action(rt::kTrayShowHide));
+        ASSERT_TRUE(runtime.click(*p.settings_window, "按钮_取消"));
+        ASSERT_TRUE(runtime.type(*p.settings_window, "编辑框_提醒时间", typed));
+        runtime.end_program(0);
+        EXPECT_EQ(settings_text(), "[配置]\r\n提醒时间=60\r\n背景序号=0\r\n休息时间=2\r\n开机运行=0\r\n");
+    }
 }
 
 TEST_F(SettingsFile, AFailedSaveLeavesTheOldFileWholeAndTheProgramEndsWithZero) {
