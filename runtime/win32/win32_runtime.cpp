@@ -60,7 +60,7 @@ Pin::~Pin() {
 
 Win32Runtime::Win32Runtime() : Win32Runtime(Options{}) {}
 
-Win32Runtime::Win32Runtime(Options options) : options_(options), instance_(GetModuleHandleW(nullptr)) {
+Win32Runtime::Win32Runtime(Options options) : options_(std::move(options)), instance_(GetModuleHandleW(nullptr)) {
     if (!(options_.clock_rate > 0)) options_.clock_rate = 1.0;
     register_classes();
     taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");

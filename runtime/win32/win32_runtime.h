@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ public:
     struct Options {
         // Test executables only: every timer runs this many times faster than its interval says.
         double clock_rate = 1.0;
+        // Benchmarks only: called once for each window, right after its first WM_PAINT has finished and
+        // GDI has flushed, i.e. when it first shows its whole content.
+        std::function<void(rt::Window&)> after_first_paint = nullptr;
     };
 
     Win32Runtime();

@@ -99,6 +99,7 @@ struct WindowImpl final : rt::Window {
     bool closing = false;  // DestroyWindow has started: no more ticks, no second destroy
     bool destroying_sent = false;
     bool gone = false;  // WM_NCDESTROY has come
+    bool painted = false;  // its first WM_PAINT is done (for Options::after_first_paint)
 };
 
 // Keeps a window object alive while a handler or a window procedure is using it; the last one out frees a
