@@ -36,5 +36,9 @@ Image resample(const Image& src, Rect from, int dst_w, int dst_h);
 // The same, written into `dst` (dst_w * dst_h pixels, rows top-down), e.g. a DIB section's memory: saves
 // allocating and copying a full-screen picture once more.
 void resample_into(const Image& src, Rect from, int dst_w, int dst_h, std::span<std::uint32_t> dst);
+// Only rows first_row to first_row + row_count - 1 of that result, into `rows` (row_count * dst_w pixels):
+// bands of one picture made on several threads come out exactly as resample_into makes it whole.
+void resample_rows_into(const Image& src, Rect from, int dst_w, int dst_h, int first_row, int row_count,
+                        std::span<std::uint32_t> rows);
 
 }  // namespace img

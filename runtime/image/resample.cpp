@@ -250,8 +250,10 @@ inline std::uint32_t lerp(std::uint32_t p0, std::uint32_t p1, std::uint32_t f) {
     return ((br >> 8) & m) | (ga & ~m);
 }
 
-// Any scale: 14-bit weights, 16-bit rows between the passes.
-void resample_area(const Image& src, int x0, int y0, int w, int h, int dst_w, int dst_h, std::uint32_t* out) {
+// Any scale: 14-bit weights, 16-bit rows between the passes. Output rows y_begin to y_end - 1 go to `out`, the
+// first of them at its start (as in enlarge_bilinear).
+void resample_area(const Image& src, int x0, int y0, int w, int h, int dst_w, int dst_h, int y_begin, int y_end,
+                   std::uint32_t* out) {
     const std::size_t src_stride = static_cast<std::size_t>(src.width);
     const AxisWeights hw = axis_weights(x0, w, dst_w);
     const AxisWeights vw = axis_weights(y0, h, dst_h);
@@ -265,7 +267,7 @@ void resample_area(const Image& src, int x0, int y0, int w, int h, int dst_w, in
     std::vector<int> ring_row(slots, -1);
     std::vector<const std::uint16_t*> rows(slots);
 
-    for (int y = 0; y < dst_h; ++y) {
+    for (int y = y_begin; y < y_end; ++y) {
         for (int k = 0; k < slots; ++k) {
             const int row = vw.first[y] + k, slot = row % slots;
             std::uint16_t* filtered = &ring[slot * row_len];
@@ -276,13 +278,13 @@ void resample_area(const Image& src, int x0, int y0, int w, int h, int dst_w, in
             rows[k] = filtered;
         }
         blend_rows(rows.data(), &vw.weight[static_cast<std::size_t>(y) * slots], slots, row_len,
-                   reinterpret_cast<std::uint8_t*>(out + static_cast<std::size_t>(y) * dst_w));
+                   reinterpret_cast<std::uint8_t*>(out + static_cast<std::size_t>(y - y_begin) * dst_w));
     }
 }
 
 // Both axes enlarge or keep their length: 8-bit weights, rows of ordinary pixels between the passes.
-void enlarge_bilinear(const Image& src, int x0, int y0, int w, int h, int dst_w, int dst_h,
-                      std::uint32_t* out) {
+void enlarge_bilinear(const Image& src, int x0, int y0, int w, int h, int dst_w, int dst_h, int y_begin,
+                      int y_end, std::uint32_t* out) {
     const std::size_t src_stride = static_cast<std::size_t>(src.width);
     const std::vector<Tap> hx = bilinear_taps(x0, w, dst_w), vy = bilinear_taps(y0, h, dst_h);
 
@@ -299,8 +301,8 @@ void enlarge_bilinear(const Image& src, int x0, int y0, int w, int h, int dst_w,
         }
         return r;
     };
-    for (int y = 0; y < dst_h; ++y) {
-        std::uint32_t* o = out + static_cast<std::size_t>(y) * dst_w;
+    for (int y = y_begin; y < y_end; ++y) {
+        std::uint32_t* o = out + static_cast<std::size_t>(y - y_begin) * dst_w;
         const std::uint32_t* r0 = filtered(vy[y].first);
         if (vy[y].weight == 0) {
             std::memcpy(o, r0, sizeof(std::uint32_t) * dst_w);
@@ -345,12 +347,19 @@ Rect fit_rect(int src_w, int src_h, int box_w, int box_h) {
 }
 
 void resample_into(const Image& src, Rect from, int dst_w, int dst_h, std::span<std::uint32_t> dst) {
+    resample_rows_into(src, from, dst_w, dst_h, 0, dst_h, dst);
+}
+
+void resample_rows_into(const Image& src, Rect from, int dst_w, int dst_h, int first_row, int row_count,
+                        std::span<std::uint32_t> dst) {
     assert(src.pixels.size() == static_cast<std::size_t>(src.width) * static_cast<std::size_t>(src.height) &&
            "resample: the picture's pixels don't match its size");
-    if (dst_w <= 0 || dst_h <= 0)
+    if (dst_w <= 0 || dst_h <= 0 || row_count <= 0)
         return;
-    assert(dst.size() == static_cast<std::size_t>(dst_w) * static_cast<std::size_t>(dst_h) &&
+    assert(first_row >= 0 && row_count <= dst_h - first_row && "resample_rows_into: rows outside the picture");
+    assert(dst.size() == static_cast<std::size_t>(dst_w) * static_cast<std::size_t>(row_count) &&
            "resample_into: the target doesn't match the size");
+    const int y_end = first_row + row_count;
 
     // Only the part of `from` inside the picture is read; with nothing left, the result is transparent.
     const int x0 = std::max(from.x, 0), y0 = std::max(from.y, 0);
@@ -362,14 +371,14 @@ void resample_into(const Image& src, Rect from, int dst_w, int dst_h, std::span<
     }
     const int w = x1 - x0, h = y1 - y0;
     if (w == dst_w && h == dst_h) {
-        for (int y = 0; y < h; ++y)
-            std::memcpy(&dst[static_cast<std::size_t>(y) * dst_w],
+        for (int y = first_row; y < y_end; ++y)
+            std::memcpy(&dst[static_cast<std::size_t>(y - first_row) * dst_w],
                         &src.pixels[static_cast<std::size_t>(y0 + y) * src.width + x0],
                         sizeof(std::uint32_t) * w);
     } else if (w <= dst_w && h <= dst_h) {
-        enlarge_bilinear(src, x0, y0, w, h, dst_w, dst_h, dst.data());
+        enlarge_bilinear(src, x0, y0, w, h, dst_w, dst_h, first_row, y_end, dst.data());
     } else {
-        resample_area(src, x0, y0, w, h, dst_w, dst_h, dst.data());
+        resample_area(src, x0, y0, w, h, dst_w, dst_h, first_row, y_end, dst.data());
     }
 }
 

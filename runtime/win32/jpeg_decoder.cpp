@@ -41,31 +41,31 @@ class ComPtr {
 
 }  // namespace
 
-std::optional<img::Image> decode_jpeg(rt::Bytes jpeg) {
+bool decode_jpeg_into(rt::Bytes jpeg, const std::function<std::uint32_t*(int width, int height)>& target) {
     if (jpeg.empty() || jpeg.size() > std::numeric_limits<DWORD>::max())
-        return std::nullopt;
+        return false;
 
     // A factory per call: creating it costs well under a millisecond next to the decode, and nothing
     // outlives the call to be released at exit.
     ComPtr<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IWICImagingFactory, reinterpret_cast<void**>(factory.put()))))
-        return std::nullopt;
+        return false;
 
     // WIC only reads through the stream; its signature just isn't const.
     ComPtr<IWICStream> stream;
     if (FAILED(factory->CreateStream(stream.put())) ||
         FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(jpeg.data()), static_cast<DWORD>(jpeg.size()))))
-        return std::nullopt;
+        return false;
 
     ComPtr<IWICBitmapDecoder> decoder;
     if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
                                                 decoder.put())))
-        return std::nullopt;
+        return false;
     // WIC would take other formats too; the pictures are JPEG files and nothing else is accepted.
     GUID container{};
     if (FAILED(decoder->GetContainerFormat(&container)) || container != GUID_ContainerFormatJpeg)
-        return std::nullopt;
+        return false;
 
     ComPtr<IWICBitmapFrameDecode> frame;
     ComPtr<IWICFormatConverter> converter;
@@ -73,27 +73,36 @@ std::optional<img::Image> decode_jpeg(rt::Bytes jpeg) {
         FAILED(factory->CreateFormatConverter(converter.put())) ||
         FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
                                      nullptr, 0.0, WICBitmapPaletteTypeCustom)))
-        return std::nullopt;
+        return false;
 
     UINT width = 0, height = 0;
     if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0)
-        return std::nullopt;
+        return false;
     // CopyPixels takes the buffer size as a UINT, and img::Image sizes are ints.
     constexpr UINT kMaxBytes = std::numeric_limits<UINT>::max();
     if (width > static_cast<UINT>(std::numeric_limits<int>::max()) / 4 || height > kMaxBytes / (4 * width))
-        return std::nullopt;
+        return false;
 
-    img::Image image;
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    try {
-        image.pixels.resize(static_cast<std::size_t>(width) * height);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    std::uint32_t* pixels = target(static_cast<int>(width), static_cast<int>(height));
+    if (!pixels)
+        return false;
     const UINT stride = 4 * width;
-    if (FAILED(converter->CopyPixels(nullptr, stride, stride * height,
-                                     reinterpret_cast<BYTE*>(image.pixels.data()))))
+    return SUCCEEDED(converter->CopyPixels(nullptr, stride, stride * height, reinterpret_cast<BYTE*>(pixels)));
+}
+
+std::optional<img::Image> decode_jpeg(rt::Bytes jpeg) {
+    img::Image image;
+    const bool decoded = decode_jpeg_into(jpeg, [&](int width, int height) -> std::uint32_t* {
+        try {
+            image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        image.width = width;
+        image.height = height;
+        return image.pixels.data();
+    });
+    if (!decoded)
         return std::nullopt;
     return image;
 }

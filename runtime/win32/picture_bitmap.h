@@ -1,5 +1,6 @@
-// Pictures made ready for painting: a JPEG decoded once, resampled to the size it is shown at, and kept
-// only as a DIB section of that size, so that painting is one BitBlt. Scaling never happens at paint time.
+// Pictures made ready for painting: a JPEG decoded once, resampled to the size it is shown at (or decoded
+// straight into place when that is its own size), and kept only as a DIB section of that size, so that
+// painting is one BitBlt. Scaling never happens at paint time.
 #pragma once
 
 #include <windows.h>

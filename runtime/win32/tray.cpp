@@ -63,6 +63,7 @@ void Win32Runtime::update_tray_icon(WindowImpl& w) {
     // The taskbar's DPI is the primary monitor's. A new icon is loaded only when that changes; the one it
     // replaces is freed after the shell has the new one.
     Icon replaced;
+    bool new_icon = false;
     const UINT dpi = monitor_dpi(primary_monitor());
     if (!w.tray_icon || w.tray_icon_dpi != dpi) {
         const int cx = system_metric(SM_CXSMICON, dpi), cy = system_metric(SM_CYSMICON, dpi);
@@ -71,20 +72,30 @@ void Win32Runtime::update_tray_icon(WindowImpl& w) {
             replaced = std::move(w.tray_icon);
             w.tray_icon.reset(icon);
             w.tray_icon_dpi = dpi;
+            new_icon = true;
         }
     }
-    if (w.tray_icon) {
+    // The icon goes to the shell only when it is added or has changed: the shell makes its own copy of
+    // every icon it is sent, which under Wine costs more than the tip itself, once a second.
+    if (w.tray_icon && (!w.tray_added || new_icon)) {
         data.uFlags |= NIF_ICON;
         data.hIcon = w.tray_icon.get();
     }
 
     if (w.tray_added) {
-        if (Shell_NotifyIconW(NIM_MODIFY, &data)) return;
+        if (!new_icon && w.tray_tip == w.tray_tip_shown) return;  // the shell has all of it
+        if (Shell_NotifyIconW(NIM_MODIFY, &data)) {
+            w.tray_tip_shown = w.tray_tip;
+            return;
+        }
         w.tray_added = false;  // the shell lost it (e.g. restarted before we heard): add it again
+        data.uFlags |= w.tray_icon ? NIF_ICON : 0;
+        data.hIcon = w.tray_icon.get();
     }
     // Fails while there is no shell yet (a program started with the session); TaskbarCreated comes later.
     if (!Shell_NotifyIconW(NIM_ADD, &data)) return;
     w.tray_added = true;
+    w.tray_tip_shown = w.tray_tip;
     data.uVersion = NOTIFYICON_VERSION_4;
     Shell_NotifyIconW(NIM_SETVERSION, &data);
 }

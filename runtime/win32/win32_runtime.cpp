@@ -397,6 +397,7 @@ void Win32Runtime::set_window_state(rt::Window& window, rt::WindowState state) {
 }
 
 std::string Win32Runtime::program_folder() {
+    if (!options_.program_folder.empty()) return options_.program_folder;
     std::string path = module_file_name();
     const std::size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

@@ -37,6 +37,9 @@ public:
         // Benchmarks only: called once for each window, right after its first WM_PAINT has finished and
         // GDI has flushed, i.e. when it first shows its whole content.
         std::function<void(rt::Window&)> after_first_paint = nullptr;
+        // Test executables only: the folder program_folder() reports (ending with its separator), so that a
+        // test's settings file lives in a folder of its own. Empty: the program file's folder.
+        std::string program_folder = {};
     };
 
     Win32Runtime();

@@ -91,6 +91,7 @@ struct WindowImpl final : rt::Window {
     bool tray_wanted = false;  // set_tray_icon was called and remove_tray_icon not since
     bool tray_added = false;   // the shell has it
     std::wstring tray_tip;
+    std::wstring tray_tip_shown;  // the tip the shell has, while tray_added
     Icon tray_icon;
     UINT tray_icon_dpi = 0;
 

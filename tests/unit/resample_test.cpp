@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include "runtime/image/image.h"
 
@@ -375,6 +376,38 @@ TEST(Resample, IntoABufferWritesEveryPixel) {
         img::resample_into(src, c.from, c.w, c.h, buffer);
         EXPECT_EQ(buffer, img::resample(src, c.from, c.w, c.h).pixels)
             << c.from << " to " << c.w << "x" << c.h;
+    }
+}
+
+// Bands made one by one (on several threads in the product) put together give the whole picture exactly,
+// whichever filter runs and wherever the bands are cut.
+TEST(Resample, BandsOfRowsMakeTheWholePicture) {
+    const Image src = make_image(23, 17, noise);
+    struct Case {
+        Rect from;
+        int w, h;
+    };
+    const Case cases[] = {{{0, 0, 23, 17}, 23, 17},  // copy
+                          {{0, 0, 23, 17}, 40, 30},  // bilinear both ways
+                          {{0, 0, 23, 17}, 7, 5},    // area both ways
+                          {{0, 0, 23, 17}, 40, 9},   // one axis up, one down
+                          {{3, 1, 10, 15}, 10, 20},  // a region, one axis kept
+                          {{30, 0, 5, 5}, 4, 4}};    // nothing inside the picture
+    for (const Case& c : cases) {
+        const Image whole = img::resample(src, c.from, c.w, c.h);
+        for (const std::vector<int>& cuts : {std::vector<int>{1}, {2, 3}, {c.h / 2}, {c.h - 1}, {1, 1, 1}}) {
+            std::vector<std::uint32_t> joined;
+            int row = 0;
+            for (std::size_t b = 0; row < c.h; ++b) {
+                const int count = b < cuts.size() ? std::min(cuts[b], c.h - row) : c.h - row;
+                std::vector<std::uint32_t> band(static_cast<std::size_t>(count * c.w), 0xDEADBEEF);
+                img::resample_rows_into(src, c.from, c.w, c.h, row, count, band);
+                joined.insert(joined.end(), band.begin(), band.end());
+                row += count;
+            }
+            EXPECT_EQ(joined, whole.pixels) << c.from << " to " << c.w << "x" << c.h << ", first band "
+                                            << cuts[0] << " rows";
+        }
     }
 }
 

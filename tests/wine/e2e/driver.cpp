@@ -46,16 +46,6 @@ std::string narrow(std::wstring_view utf16, UINT code_page = CP_UTF8) {
     return out;
 }
 
-// A build path as Windows sees it: Wine maps the Unix root to drive Z:.
-std::wstring windows_path(std::string_view build_path) {
-    std::wstring path = widen(build_path);
-    if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
-    for (wchar_t& c : path) {
-        if (c == L'/') c = L'\\';
-    }
-    return path;
-}
-
 std::wstring with_separator(std::wstring path) {
     if (!path.empty() && path.back() != L'\\') path += L'\\';
     return path;
@@ -169,6 +159,16 @@ NOTIFYICONDATAW icon_data(HWND owner) {
 }
 
 }  // namespace
+
+// Wine maps the Unix root to drive Z:.
+std::wstring windows_path(std::string_view build_path) {
+    std::wstring path = widen(build_path);
+    if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
+    for (wchar_t& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    return path;
+}
 
 bool wait_until(const std::function<bool()>& done, DWORD timeout_ms) {
     const ULONGLONG deadline = GetTickCount64() + timeout_ms;
@@ -359,13 +359,16 @@ ColourCounts count_colours(const img::Image& screen, const RECT& area) {
     return counts;
 }
 
-ProgramRun::ProgramRun(std::optional<std::string> settings_file_bytes) {
+ProgramRun::ProgramRun(std::optional<std::string> settings_file_bytes)
+    : ProgramRun(std::move(settings_file_bytes), E2E_WORK_DIR) {}
+
+ProgramRun::ProgramRun(std::optional<std::string> settings_file_bytes, std::string_view base_dir) {
     // Screen coordinates and sizes as the program sees them, whatever the DPI.
     SetProcessDPIAware();
     const std::string name = current_test_name();
     // A screenshot from an earlier failure of this test would mislead.
     DeleteFileW((artifact_dir() + widen(name) + L"-failure.png").c_str());
-    folder_ = with_separator(with_separator(windows_path(E2E_WORK_DIR)) + widen(name));
+    folder_ = with_separator(with_separator(windows_path(base_dir)) + widen(name));
     std::error_code error;
     std::filesystem::remove_all(std::filesystem::path(folder_), error);
     if (error) {
@@ -373,6 +376,7 @@ ProgramRun::ProgramRun(std::optional<std::string> settings_file_bytes) {
         return;
     }
     std::filesystem::create_directories(std::filesystem::path(folder_), error);
+    std::filesystem::create_directories(std::filesystem::path(windows_path(E2E_WORK_DIR)), error);
     const std::wstring source = windows_path(E2E_PROGRAM_FILE);
     const std::wstring program = folder_ + std::filesystem::path(source).filename().wstring();
     if (!CopyFileW(source.c_str(), program.c_str(), FALSE)) {

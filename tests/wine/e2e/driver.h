@@ -32,6 +32,9 @@ bool wait_until(const std::function<bool()>& done, DWORD timeout_ms);
 std::string to_gbk(std::string_view utf8);
 std::string from_gbk(std::string_view gbk);
 
+// A build path (a Unix path when the build ran on Linux) as Windows sees it.
+std::wstring windows_path(std::string_view build_path);
+
 // A control's ID in the real program: win32::kFirstControlId plus its index in the window's design.
 int control_id(const rt::WindowDesign& design, std::string_view control_name);
 
@@ -78,6 +81,8 @@ public:
     // Makes <work dir>/<test name> anew with a copy of the program and, unless nullopt, a 配置.ini with
     // exactly `settings_file_bytes`; then starts the program with another folder as its current one.
     explicit ProgramRun(std::optional<std::string> settings_file_bytes);
+    // The same in <base dir>/<test name> instead, `base_dir` a build path (e.g. a small filesystem's).
+    ProgramRun(std::optional<std::string> settings_file_bytes, std::string_view base_dir);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
