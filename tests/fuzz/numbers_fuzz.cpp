@@ -22,24 +22,11 @@
 #include "app/time_display.h"
 #include "common/minutes.h"
 #include "runtime/runtime.h"
+#include "tests/fuzz/shown.h"
 
 namespace {
 
 locale_t c_locale;
-
-std::string shown(std::string_view bytes) {
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (b >= 0x20 && b < 0x7F && b != '\\') {
-            out += static_cast<char>(b);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", b);
-            out += hex;
-        }
-    }
-    return out;
-}
 
 std::string describe(double d) {
     const locale_t before = uselocale(c_locale);  // a decimal point in messages, whatever the global locale

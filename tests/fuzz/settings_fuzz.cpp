@@ -41,6 +41,7 @@
 #include "common/program.h"
 #include "runtime/headless/headless_runtime.h"
 #include "runtime/runtime.h"
+#include "tests/fuzz/shown.h"
 
 namespace {
 
@@ -58,20 +59,6 @@ constexpr Key kRest{"\xd0\xdd\xcf\xa2\xca\xb1\xbc\xe4", "休息时间"};
 constexpr Key kStart{"\xbf\xaa\xbb\xfa\xd4\xcb\xd0\xd0", "开机运行"};
 constexpr Key kKeys[] = {kPicture, kWork, kRest, kStart};
 constexpr int kPictureItems = 10;
-
-std::string shown(std::string_view bytes) {
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (b >= 0x20 && b < 0x7F && b != '\\') {
-            out += static_cast<char>(b);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", b);
-            out += hex;
-        }
-    }
-    return out;
-}
 
 void remove_folder();
 

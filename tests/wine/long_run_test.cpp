@@ -20,6 +20,7 @@
 #include "app/settings_window.h"
 #include "common/program.h"
 #include "resources/designs.h"
+#include "runtime/win32/files.h"
 #include "runtime/win32/utf16.h"
 #include "runtime/win32/win32_ids.h"
 #include "runtime/win32/win32_runtime.h"
@@ -47,7 +48,9 @@ constexpr DWORD kDeadlineMs = 400000;  // far beyond a normal run; a hung run fa
 
 // The picture chosen at the end of each cycle, for the next rest: all ten in turn, and the last one not
 // the file's 0, so that the exit has something to save.
-constexpr int picture_after_cycle(int cycle) { return cycle % 10; }
+constexpr int picture_after_cycle(int cycle) {
+    return cycle % 10;
+}
 static_assert(picture_after_cycle(kRests) != 0);
 
 // How much the last tenth of the cycles (10 rests, about 3,000 ticks) may add. Committed memory moves in
@@ -59,7 +62,8 @@ constexpr std::int64_t kLastTenthWorkingSetGrowth = 256 * 1024;
 
 std::string gbk(std::string_view utf8) {
     const std::wstring wide = win32::to_utf16(utf8);
-    const int n = WideCharToMultiByte(936, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(936, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
     WideCharToMultiByte(936, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
     return out;
@@ -92,7 +96,8 @@ std::string text_of(HWND hwnd) {
 int live_gdi_objects() {
     int n = 0;
     for (std::uintptr_t h = 1; h <= 0xFFFF; ++h)
-        if (GetObjectType(reinterpret_cast<HGDIOBJ>(h))) ++n;
+        if (GetObjectType(reinterpret_cast<HGDIOBJ>(h)))
+            ++n;
     return n;
 }
 
@@ -124,12 +129,15 @@ struct UserObjects {
 UserObjects live_user_objects() {
     UserObjects n{0, 0};
     for (std::uintptr_t h = 0x20; h <= 0xFFFE; h += 2) {
-        if (IsMenu(reinterpret_cast<HMENU>(h))) ++n.menus;
+        if (IsMenu(reinterpret_cast<HMENU>(h)))
+            ++n.menus;
         ICONINFO info{};
         if (GetIconInfo(reinterpret_cast<HICON>(h), &info)) {
             ++n.icons;
-            if (info.hbmColor) DeleteObject(info.hbmColor);
-            if (info.hbmMask) DeleteObject(info.hbmMask);
+            if (info.hbmColor)
+                DeleteObject(info.hbmColor);
+            if (info.hbmMask)
+                DeleteObject(info.hbmMask);
         }
     }
     return n;
@@ -144,11 +152,13 @@ Memory memory_now() {
     Memory m;
     MEMORY_BASIC_INFORMATION region{};
     // What PrivateUsage means on Windows: committed pages of the process's own (not mapped images or files).
-    for (std::uintptr_t at = 0; VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region) == sizeof region;) {
+    for (std::uintptr_t at = 0;
+         VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region) == sizeof region;) {
         if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
             m.committed += static_cast<std::int64_t>(region.RegionSize);
         const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
-        if (next <= at) break;
+        if (next <= at)
+            break;
         at = next;
     }
     PROCESS_MEMORY_COUNTERS_EX counters{};
@@ -177,17 +187,20 @@ Figures measure(int ticks, int rests, bool with_menus_and_icons) {
     f.rests = rests;
     f.gdi = live_gdi_objects();  // first: the icon probe makes (and frees) bitmaps
     f.windows = thread_windows();
-    if (with_menus_and_icons) f.user = live_user_objects();
+    if (with_menus_and_icons)
+        f.user = live_user_objects();
     f.memory = memory_now();
     return f;
 }
 
 void print(const char* when, const Figures& f) {
-    std::printf("%-22s ticks %6d  rests %4d  GDI %4d  windows %3d  menus %2d  icons %2d  committed %7lld KB"
-                "  working set %7lld KB  pagefile %7lld KB\n",
-                when, f.ticks, f.rests, f.gdi, f.windows, f.user.menus, f.user.icons,
-                static_cast<long long>(f.memory.committed / 1024), static_cast<long long>(f.memory.working_set / 1024),
-                static_cast<long long>(f.memory.pagefile / 1024));
+    std::printf(
+        "%-22s ticks %6d  rests %4d  GDI %4d  windows %3d  menus %2d  icons %2d  committed %7lld KB"
+        "  working set %7lld KB  pagefile %7lld KB\n",
+        when, f.ticks, f.rests, f.gdi, f.windows, f.user.menus, f.user.icons,
+        static_cast<long long>(f.memory.committed / 1024),
+        static_cast<long long>(f.memory.working_set / 1024),
+        static_cast<long long>(f.memory.pagefile / 1024));
     std::fflush(stdout);
 }
 
@@ -197,7 +210,7 @@ void print(const char* when, const Figures& f) {
 // passes through it after the previous one was handled), counts its ticks and rests from the state they
 // change, measures at the end of every cycle and ends the program through its exit button.
 class LongRun {
-public:
+  public:
     LongRun(Program& program, win32::Win32Runtime& runtime) : p_(program), rt_(runtime) {
         current_ = this;
         hook_ = SetWindowsHookExW(WH_GETMESSAGE, on_get_message, nullptr, GetCurrentThreadId());
@@ -205,7 +218,8 @@ public:
         started_at_ = GetTickCount64();
     }
     ~LongRun() {
-        if (hook_) UnhookWindowsHookEx(hook_);
+        if (hook_)
+            UnhookWindowsHookEx(hook_);
         KillTimer(nullptr, watchdog_);
         current_ = nullptr;
     }
@@ -222,14 +236,16 @@ public:
     const Figures& after_last_cycle() const { return last_; }
     HWND last_rest_window() const { return rest_hwnd_; }
 
-private:
+  private:
     static LRESULT CALLBACK on_get_message(int code, WPARAM wp, LPARAM lp) {
-        if (code == HC_ACTION && wp == PM_REMOVE && current_) current_->observe(*reinterpret_cast<MSG*>(lp));
+        if (code == HC_ACTION && wp == PM_REMOVE && current_)
+            current_->observe(*reinterpret_cast<MSG*>(lp));
         return CallNextHookEx(nullptr, code, wp, lp);
     }
 
     static void CALLBACK on_watchdog(HWND, UINT, UINT_PTR, DWORD) {
-        if (!current_ || GetTickCount64() - current_->started_at_ < kDeadlineMs) return;
+        if (!current_ || GetTickCount64() - current_->started_at_ < kDeadlineMs)
+            return;
         current_->timed_out_ = true;
         current_->rt_.end_program(-1);
     }
@@ -238,14 +254,16 @@ private:
     static int control_id(std::string_view name) {
         const rt::WindowDesign& design = designs::settings_window();
         for (std::size_t i = 0; i < design.controls.size(); ++i)
-            if (design.controls[i].name == name) return win32::kFirstControlId + static_cast<int>(i);
+            if (design.controls[i].name == name)
+                return win32::kFirstControlId + static_cast<int>(i);
         ADD_FAILURE() << "no control " << name;
         return -1;
     }
     HWND control(std::string_view name) const { return GetDlgItem(settings_hwnd_, control_id(name)); }
 
     void observe(const MSG& msg) {
-        if (!p_.settings_window || exit_posted_ || timed_out_) return;
+        if (!p_.settings_window || exit_posted_ || timed_out_)
+            return;
         if (!settings_hwnd_) {
             settings_hwnd_ = win32::Win32Runtime::handle(*p_.settings_window);
             last_work_ = p_.work_seconds_left;
@@ -265,10 +283,13 @@ private:
         last_work_ = p_.work_seconds_left;
         last_rest_ = p_.rest_seconds_left;
         const bool resting = p_.rest_window != nullptr;
-        if (resting && !resting_) rest_opened();
-        if (!resting && resting_) rest_closed();
+        if (resting && !resting_)
+            rest_opened();
+        if (!resting && resting_)
+            rest_closed();
         resting_ = resting;
-        if (closed_ == kRests && cycle_work_ticks_ == kTicksAfterLastRest) finish();
+        if (closed_ == kRests && cycle_work_ticks_ == kTicksAfterLastRest)
+            finish();
 
         // The faster clock: copies of a real work tick.
         if (msg.message == WM_TIMER && msg.hwnd == settings_hwnd_ &&
@@ -276,7 +297,8 @@ private:
             if (extra_pending_ > 0) {
                 --extra_pending_;
             } else {
-                for (int i = 0; i < kExtraTicks; ++i) PostMessageW(settings_hwnd_, WM_TIMER, msg.wParam, 0);
+                for (int i = 0; i < kExtraTicks; ++i)
+                    PostMessageW(settings_hwnd_, WM_TIMER, msg.wParam, 0);
                 extra_pending_ = kExtraTicks;
             }
         }
@@ -288,7 +310,8 @@ private:
         EXPECT_EQ(cycle_work_ticks_, kWorkSeconds) << "work ticks before rest " << opened_;
         EXPECT_TRUE(IsWindowVisible(rest_hwnd_)) << "rest " << opened_ << " isn't shown";
         EXPECT_FALSE(IsWindowEnabled(settings_hwnd_)) << "the settings window works during rest " << opened_;
-        EXPECT_EQ(p_.picture_index, opened_ == 1 ? 0 : picture_after_cycle(opened_ - 1)) << "rest " << opened_;
+        EXPECT_EQ(p_.picture_index, opened_ == 1 ? 0 : picture_after_cycle(opened_ - 1))
+            << "rest " << opened_;
         cycle_work_ticks_ = 0;
         cycle_rest_ticks_ = 0;
     }
@@ -297,7 +320,8 @@ private:
         ++closed_;
         EXPECT_FALSE(IsWindow(rest_hwnd_)) << "rest window " << closed_ << " still exists";
         EXPECT_EQ(cycle_rest_ticks_, kRestSeconds) << "ticks of rest " << closed_;
-        EXPECT_TRUE(IsWindowEnabled(settings_hwnd_)) << "the settings window stays disabled after rest " << closed_;
+        EXPECT_TRUE(IsWindowEnabled(settings_hwnd_))
+            << "the settings window stays disabled after rest " << closed_;
         EXPECT_EQ(p_.work_seconds_left, kWorkSeconds) << "the next work interval after rest " << closed_;
 
         // The end of a cycle: everything a rest made is gone again.
@@ -308,7 +332,8 @@ private:
         } else if (closed_ % 10 == 0) {
             print("", f);
         }
-        if (closed_ == kRests) last_ = f;
+        if (closed_ == kRests)
+            last_ = f;
         cycle_ends_.push_back(f);
 
         // The next rest's picture, chosen from the list while the countdown runs (as a user can).
@@ -371,7 +396,7 @@ private:
 
 // A folder of its own under the temporary folder, removed with everything in it.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
@@ -389,28 +414,19 @@ public:
     std::string utf8() const { return win32::to_utf8(path_.wstring() + L"\\"); }
     std::filesystem::path file(const wchar_t* name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 bool write_file(const std::filesystem::path& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
     DWORD written = 0;
     const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
     return ok && written == bytes.size();
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
 }
 
 struct ComApartment {
@@ -438,8 +454,8 @@ TEST(LongRun, ThirtyThousandTicksAndAHundredRestsLeaveNothingBehind) {
         std::printf("%d ticks and %d rests in %.1f s\n", run.ticks(), run.rests_closed(),
                     static_cast<double>(GetTickCount64() - began) / 1000.0);
 
-        ASSERT_FALSE(run.timed_out()) << "the run didn't end: " << run.ticks() << " ticks, " << run.rests_closed()
-                                      << " rests";
+        ASSERT_FALSE(run.timed_out())
+            << "the run didn't end: " << run.ticks() << " ticks, " << run.rests_closed() << " rests";
         EXPECT_TRUE(run.exit_posted());
         EXPECT_EQ(run.ticks(), kTotalTicks);
         EXPECT_EQ(run.rests_opened(), kRests);
@@ -462,8 +478,9 @@ TEST(LongRun, ThirtyThousandTicksAndAHundredRestsLeaveNothingBehind) {
         const Figures& tenth_before = ends[ends.size() - 1 - ends.size() / 10];
         const std::int64_t committed_growth = last.memory.committed - tenth_before.memory.committed;
         const std::int64_t working_set_growth = last.memory.working_set - tenth_before.memory.working_set;
-        std::printf("growth over the last %zu cycles: committed %lld KB, working set %lld KB\n", ends.size() / 10,
-                    static_cast<long long>(committed_growth / 1024), static_cast<long long>(working_set_growth / 1024));
+        std::printf("growth over the last %zu cycles: committed %lld KB, working set %lld KB\n",
+                    ends.size() / 10, static_cast<long long>(committed_growth / 1024),
+                    static_cast<long long>(working_set_growth / 1024));
         EXPECT_LE(committed_growth, kLastTenthCommittedGrowth);
         EXPECT_LE(working_set_growth, kLastTenthWorkingSetGrowth);
 
@@ -475,7 +492,8 @@ TEST(LongRun, ThirtyThousandTicksAndAHundredRestsLeaveNothingBehind) {
     print("after the exit", measure(0, 0, true));
 
     // The exit saved the last picture chosen and kept the rest of the file.
-    EXPECT_EQ(read_file(folder.file(L"配置.ini")), settings_file(picture_after_cycle(kRests)));
+    EXPECT_EQ(win32::read_file(win32::to_utf8(folder.file(L"配置.ini").wstring())).value_or("<missing>"),
+              settings_file(picture_after_cycle(kRests)));
 }
 
 }  // namespace
