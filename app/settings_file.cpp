@@ -11,8 +11,12 @@ namespace {
 // GBK: a lead byte 0x81-0xFE and a trail byte 0x40-0xFE (but 0x7F) make one character. Trail bytes
 // include '[', ']', '\\' and the letters, so the brackets and case are looked at only outside of pairs.
 // Line breaks, '=', ';', quotes, spaces and tabs are below 0x40 and never inside a pair.
-bool is_lead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool is_trail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+bool is_lead(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+bool is_trail(unsigned char b) {
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
 bool pair_at(std::string_view text, std::size_t i) {
     return i + 1 < text.size() && is_lead(static_cast<unsigned char>(text[i])) &&
            is_trail(static_cast<unsigned char>(text[i + 1]));
@@ -20,13 +24,16 @@ bool pair_at(std::string_view text, std::size_t i) {
 
 // Equal names: double-byte characters exactly, single bytes ignoring ASCII case.
 bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size();) {
         if (pair_at(a, i)) {
-            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+            if (a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
             i += 2;
         } else {
-            if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+            if (ascii_lower(a[i]) != ascii_lower(b[i]))
+                return false;
             ++i;
         }
     }
@@ -48,12 +55,14 @@ Line classify(std::string_view file, std::size_t begin, std::size_t content_end,
     line.content_end = content_end;
     line.end = end;
     const std::string_view text = trim_spaces(file.substr(begin, content_end - begin));
-    if (text.empty() || text.front() == ';') return line;
+    if (text.empty() || text.front() == ';')
+        return line;
     if (text.front() == '[') {
         // The section name runs to the line's last ']' (as the profile functions read it).
         std::size_t close = std::string_view::npos;
         for (std::size_t i = 1; i < text.size(); i += pair_at(text, i) ? 2 : 1) {
-            if (text[i] == ']') close = i;
+            if (text[i] == ']')
+                close = i;
         }
         if (close != std::string_view::npos) {
             line.kind = Kind::Section;
@@ -62,7 +71,8 @@ Line classify(std::string_view file, std::size_t begin, std::size_t content_end,
         }
     }
     const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) return line;
+    if (equals == std::string_view::npos)
+        return line;
     line.kind = Kind::Key;
     line.name = trim_spaces(text.substr(0, equals));
     line.value = trim_spaces(text.substr(equals + 1));
@@ -77,7 +87,8 @@ std::vector<Line> split_lines(std::string_view file) {
         std::size_t end;
         if (content_end == std::string_view::npos) {
             content_end = end = file.size();
-        } else if (file[content_end] == '\r' && content_end + 1 < file.size() && file[content_end + 1] == '\n') {
+        } else if (file[content_end] == '\r' && content_end + 1 < file.size() &&
+                   file[content_end + 1] == '\n') {
             end = content_end + 2;
         } else {
             end = content_end + 1;
@@ -95,23 +106,27 @@ struct SectionSpan {
 };
 SectionSpan find_section(const std::vector<Line>& lines, std::string_view section) {
     std::size_t first = 0;
-    while (first < lines.size() && !(lines[first].kind == Kind::Section && same_name(lines[first].name, section)))
+    while (first < lines.size() &&
+           !(lines[first].kind == Kind::Section && same_name(lines[first].name, section)))
         ++first;
     std::size_t last = first == lines.size() ? first : first + 1;
-    while (last < lines.size() && lines[last].kind != Kind::Section) ++last;
+    while (last < lines.size() && lines[last].kind != Kind::Section)
+        ++last;
     return {first, last};
 }
 
 std::size_t find_key(const std::vector<Line>& lines, SectionSpan span, std::string_view key) {
     for (std::size_t i = span.first + 1; i < span.last; ++i) {
-        if (lines[i].kind == Kind::Key && same_name(lines[i].name, key)) return i;
+        if (lines[i].kind == Kind::Key && same_name(lines[i].name, key))
+            return i;
     }
     return lines.size();
 }
 
 std::string_view line_ending_style(std::string_view file, const std::vector<Line>& lines) {
     for (const Line& line : lines) {
-        if (line.end > line.content_end) return file.substr(line.content_end, line.end - line.content_end);
+        if (line.end > line.content_end)
+            return file.substr(line.content_end, line.end - line.content_end);
     }
     return "\r\n";
 }
@@ -127,9 +142,11 @@ std::string unquoted(std::string_view value) {
 std::optional<std::string> read_value(std::string_view file, std::string_view section, std::string_view key) {
     const std::vector<Line> lines = split_lines(file);
     const SectionSpan span = find_section(lines, section);
-    if (span.first == lines.size()) return std::nullopt;
+    if (span.first == lines.size())
+        return std::nullopt;
     const std::size_t found = find_key(lines, span, key);
-    if (found == lines.size()) return std::nullopt;
+    if (found == lines.size())
+        return std::nullopt;
     return unquoted(lines[found].value);
 }
 
@@ -145,7 +162,8 @@ std::string write_value(std::string_view file, std::string_view section, std::st
     std::string out;
     if (span.first == lines.size()) {
         out = file;
-        if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r')
+            out += eol;
         out += '[';
         out += section;
         out += ']';
@@ -166,11 +184,13 @@ std::string write_value(std::string_view file, std::string_view section, std::st
 
     std::size_t after = span.first;  // the section's last key line, or its header
     for (std::size_t i = span.first + 1; i < span.last; ++i) {
-        if (lines[i].kind == Kind::Key) after = i;
+        if (lines[i].kind == Kind::Key)
+            after = i;
     }
     const Line& line = lines[after];
     out = file.substr(0, line.end);
-    if (line.end == line.content_end) out += eol;  // the file's last line, without an ending
+    if (line.end == line.content_end)
+        out += eol;  // the file's last line, without an ending
     out += key_line;
     // A lone CR before a line that starts with LF would join it into one CRLF and lose that line.
     out += eol == "\r" && line.end < file.size() && file[line.end] == '\n' ? "\r\n" : eol;

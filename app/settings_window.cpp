@@ -31,7 +31,9 @@ void show_settings(Program& p) {
 }
 
 // Minimising hides it: the size-or-state handler sends a minimised settings window to the tray.
-void hide_settings(Program& p) { p.rt.set_window_state(*p.settings_window, rt::WindowState::Minimized); }
+void hide_settings(Program& p) {
+    p.rt.set_window_state(*p.settings_window, rt::WindowState::Minimized);
+}
 
 void exit_program(Program& p) {
     p.exit_requested = true;
@@ -64,7 +66,8 @@ void open_settings_window(Program& program) {
     rt::WindowHandlers h;
     h.created = [&p](rt::Window& w) { on_settings_window_created(p, w); };
     h.size_or_state_changed = [&p](rt::Window& w) {
-        if (p.rt.window_state(w) == rt::WindowState::Minimized) p.rt.set_visible(w, "", false);
+        if (p.rt.window_state(w) == rt::WindowState::Minimized)
+            p.rt.set_visible(w, "", false);
     };
     h.close_requested = [&p](rt::Window& w) {
         p.rt.set_window_state(w, rt::WindowState::Minimized);
@@ -139,7 +142,8 @@ void load_settings(Program& p) {
     const std::string section = p.rt.utf8_to_gbk(kSection).value_or("");
     // A missing key, or a value that isn't GBK text, gives the default.
     auto value = [&](std::string_view key, std::string_view fallback) {
-        std::optional<std::string> raw = settings_file::read_value(file, section, p.rt.utf8_to_gbk(key).value_or(""));
+        std::optional<std::string> raw =
+            settings_file::read_value(file, section, p.rt.utf8_to_gbk(key).value_or(""));
         std::optional<std::string> text = raw ? p.rt.gbk_to_utf8(*raw) : std::nullopt;
         return text ? *text : std::string(fallback);
     };
@@ -151,7 +155,8 @@ void load_settings(Program& p) {
 }
 
 void save_settings(Program& p) {
-    if (!p.settings_window || p.settings_file_path.empty()) return;
+    if (!p.settings_window || p.settings_file_path.empty())
+        return;
     rt::Window& w = *p.settings_window;
     const std::optional<std::string> old_file = p.rt.read_file(p.settings_file_path);
     std::string file = old_file.value_or("");
@@ -159,15 +164,18 @@ void save_settings(Program& p) {
     // Only our four lines change. A value GBK can't hold, or one with a line break (which would become
     // lines of its own), keeps the line the file had.
     auto put = [&](std::string_view key, const std::string& value) {
-        if (value.find_first_of("\r\n") != std::string::npos) return;
+        if (value.find_first_of("\r\n") != std::string::npos)
+            return;
         std::optional<std::string> gbk = p.rt.utf8_to_gbk(value);
-        if (gbk) file = settings_file::write_value(file, section, p.rt.utf8_to_gbk(key).value_or(""), *gbk);
+        if (gbk)
+            file = settings_file::write_value(file, section, p.rt.utf8_to_gbk(key).value_or(""), *gbk);
     };
     put(kKeyPicture, std::to_string(p.picture_index));
     put(kKeyWorkMinutes, p.rt.text(w, "编辑框_提醒时间"));
     put(kKeyRestMinutes, p.rt.text(w, "编辑框_休息时间"));
     put(kKeyStartWithSystem, p.start_with_system);
-    if (old_file && *old_file == file) return;
+    if (old_file && *old_file == file)
+        return;
     // A failed save is silent and leaves the old file whole.
     p.rt.replace_file(p.settings_file_path, file);
 }

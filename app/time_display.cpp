@@ -30,6 +30,7 @@ std::string format_seconds_hms(std::int32_t seconds) {
     return text;
 }
 
-void show_seconds_as_hms(rt::Runtime& runtime, std::int32_t seconds, rt::Window& window, std::string_view control) {
+void show_seconds_as_hms(rt::Runtime& runtime, std::int32_t seconds, rt::Window& window,
+                         std::string_view control) {
     runtime.set_text(window, control, format_seconds_hms(seconds));
 }

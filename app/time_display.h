@@ -15,4 +15,5 @@ class Window;
 }  // namespace rt
 
 // Writes the time display of `seconds` as the text of `control` in `window`, and touches nothing else.
-void show_seconds_as_hms(rt::Runtime& runtime, std::int32_t seconds, rt::Window& window, std::string_view control);
+void show_seconds_as_hms(rt::Runtime& runtime, std::int32_t seconds, rt::Window& window,
+                         std::string_view control);

@@ -1,5 +1,7 @@
 #include "resources/designs.h"
 
+// The designs are tables: one control a row reads better than the formatter's one field a line.
+// clang-format off
 namespace designs {
 
 using rt::ControlDesign;
@@ -73,3 +75,4 @@ const rt::MenuDesign& tray_menu() {
 }
 
 }  // namespace designs
+// clang-format on

@@ -25,9 +25,13 @@ struct Span {
     const std::uint8_t* end;
 };
 
-#define PICTURE(n) Span{picture_##n##_begin, picture_##n##_end}
-const std::array<Span, kPictureCount> kPictures = {PICTURE(0), PICTURE(1), PICTURE(2), PICTURE(3), PICTURE(4),
-                                                   PICTURE(5), PICTURE(6), PICTURE(7), PICTURE(8), PICTURE(9)};
+#define PICTURE(n)                             \
+    Span {                                     \
+        picture_##n##_begin, picture_##n##_end \
+    }
+const std::array<Span, kPictureCount> kPictures = {PICTURE(0), PICTURE(1), PICTURE(2), PICTURE(3),
+                                                   PICTURE(4), PICTURE(5), PICTURE(6), PICTURE(7),
+                                                   PICTURE(8), PICTURE(9)};
 #undef PICTURE
 
 }  // namespace

@@ -27,12 +27,14 @@ void on_rest_window_created(Program& p, rt::Window& w) {
 void rest_countdown_tick(Program& p, rt::Window& w) {
     p.rest_seconds_left = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.rest_seconds_left) - 1u);
     show_seconds_as_hms(p.rt, p.rest_seconds_left, w, "标签1");
-    if (p.rest_seconds_left == 0) p.rt.close_window(w);  // its timer goes with it
+    if (p.rest_seconds_left == 0)
+        p.rt.close_window(w);  // its timer goes with it
 }
 
 void on_rest_window_destroyed(Program& p) {
     p.rest_window = nullptr;
     // When the program is ending nothing is started on a settings window that is going away.
-    if (p.exit_requested || !p.settings_window) return;
+    if (p.exit_requested || !p.settings_window)
+        return;
     start_work_countdown(p);
 }

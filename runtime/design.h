@@ -41,7 +41,8 @@ struct WindowDesign {
     bool covers_monitor = false;  // sized to the whole monitor (taskbar included) when shown
     bool topmost = false;
     bool taskbar_button = true;
-    bool takes_input = true;  // false: no key or mouse input reaches it (the system's close command still does)
+    bool takes_input =
+        true;  // false: no key or mouse input reaches it (the system's close command still does)
     std::vector<ControlDesign> controls;
 };
 

@@ -25,12 +25,12 @@ using Bytes = std::span<const std::uint8_t>;
 
 // A window the runtime built. Each backend derives its own; the system's code only passes it back.
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-protected:
+  protected:
     Window() = default;
 };
 
@@ -59,7 +59,7 @@ struct WindowHandlers {
 };
 
 class Runtime {
-public:
+  public:
     virtual ~Runtime() = default;
 
     // Builds a window from its design and delivers its created event before returning or showing it.

@@ -11,8 +11,8 @@ namespace headless {
 
 // Failures a test can ask for, to see that the old file stays whole.
 struct FileFaults {
-    bool fail_writes = false;              // the temporary file can't be created (e.g. a read-only folder)
-    std::size_t disk_space = SIZE_MAX;     // bytes that fit before the disk is full
+    bool fail_writes = false;           // the temporary file can't be created (e.g. a read-only folder)
+    std::size_t disk_space = SIZE_MAX;  // bytes that fit before the disk is full
 };
 
 // The whole file; nothing when it can't be read (missing, a folder, no permission).

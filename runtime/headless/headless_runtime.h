@@ -19,7 +19,7 @@ namespace headless {
 class HeadlessWindow;
 
 class HeadlessRuntime : public rt::Runtime {
-public:
+  public:
     // `program_folder` stands for the folder of the program file; it ends with a separator.
     explicit HeadlessRuntime(std::string program_folder);
     ~HeadlessRuntime() override;
@@ -67,8 +67,8 @@ public:
     bool click(rt::Window& window, std::string_view button);
     bool choose(rt::Window& window, std::string_view combo, int index);  // picks an item of a combo box
     bool type(rt::Window& window, std::string_view edit, std::string_view text);  // replaces the content
-    bool tray_action(int action);                 // on the one tray icon
-    bool request_close(rt::Window& window);       // the system's close command; true if it closed
+    bool tray_action(int action);                                                 // on the one tray icon
+    bool request_close(rt::Window& window);        // the system's close command; true if it closed
     bool choose_menu_item(std::string_view item);  // in the open popup menu, which then closes
     void dismiss_menu();
     void end_session();  // Windows logs off
@@ -91,7 +91,7 @@ public:
     int pictures_held() const;  // picture boxes and backgrounds holding a picture, over all open windows
     FileFaults& file_faults() { return faults_; }
 
-private:
+  private:
     HeadlessWindow& live(rt::Window& window) const;
     bool is_live(const HeadlessWindow* window) const;
     void destroy(HeadlessWindow& window);

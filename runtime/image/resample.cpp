@@ -250,10 +250,10 @@ inline std::uint32_t lerp(std::uint32_t p0, std::uint32_t p1, std::uint32_t f) {
     return ((br >> 8) & m) | (ga & ~m);
 }
 
-// Any scale: 14-bit weights, 16-bit rows between the passes. Output rows y_begin to y_end - 1 go to `out`, the
-// first of them at its start (as in enlarge_bilinear).
-void resample_area(const Image& src, int x0, int y0, int w, int h, int dst_w, int dst_h, int y_begin, int y_end,
-                   std::uint32_t* out) {
+// Any scale: 14-bit weights, 16-bit rows between the passes. Output rows y_begin to y_end - 1 go to `out`,
+// the first of them at its start (as in enlarge_bilinear).
+void resample_area(const Image& src, int x0, int y0, int w, int h, int dst_w, int dst_h, int y_begin,
+                   int y_end, std::uint32_t* out) {
     const std::size_t src_stride = static_cast<std::size_t>(src.width);
     const AxisWeights hw = axis_weights(x0, w, dst_w);
     const AxisWeights vw = axis_weights(y0, h, dst_h);
@@ -356,7 +356,8 @@ void resample_rows_into(const Image& src, Rect from, int dst_w, int dst_h, int f
            "resample: the picture's pixels don't match its size");
     if (dst_w <= 0 || dst_h <= 0 || row_count <= 0)
         return;
-    assert(first_row >= 0 && row_count <= dst_h - first_row && "resample_rows_into: rows outside the picture");
+    assert(first_row >= 0 && row_count <= dst_h - first_row &&
+           "resample_rows_into: rows outside the picture");
     assert(dst.size() == static_cast<std::size_t>(dst_w) * static_cast<std::size_t>(row_count) &&
            "resample_into: the target doesn't match the size");
     const int y_end = first_row + row_count;

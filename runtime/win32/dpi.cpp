@@ -21,7 +21,8 @@ struct DpiApi {
 
 template <class F>
 void load(HMODULE module, const char* name, F& f) {
-    if (!module) return;
+    if (!module)
+        return;
     // Through void(*)() so that the compiler accepts the cast between unrelated function types.
     f = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
@@ -45,12 +46,15 @@ const DpiApi& api() {
     return table;
 }
 
-UINT valid(UINT dpi) { return dpi != 0 ? dpi : kDesignDpi; }
+UINT valid(UINT dpi) {
+    return dpi != 0 ? dpi : kDesignDpi;
+}
 
 }  // namespace
 
 UINT system_dpi() {
-    if (api().get_dpi_for_system) return valid(api().get_dpi_for_system());
+    if (api().get_dpi_for_system)
+        return valid(api().get_dpi_for_system());
     ScreenDC screen;
     return screen.get() ? valid(static_cast<UINT>(GetDeviceCaps(screen.get(), LOGPIXELSX))) : kDesignDpi;
 }
@@ -65,21 +69,26 @@ UINT monitor_dpi(HMONITOR monitor) {
 
 UINT window_dpi(HWND hwnd) {
     if (api().get_dpi_for_window) {
-        if (UINT dpi = api().get_dpi_for_window(hwnd)) return dpi;
+        if (UINT dpi = api().get_dpi_for_window(hwnd))
+            return dpi;
     }
     return monitor_dpi(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST));
 }
 
-HMONITOR primary_monitor() { return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY); }
+HMONITOR primary_monitor() {
+    return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+}
 
 int system_metric(int index, UINT dpi) {
-    if (api().get_system_metrics_for_dpi) return api().get_system_metrics_for_dpi(index, dpi);
+    if (api().get_system_metrics_for_dpi)
+        return api().get_system_metrics_for_dpi(index, dpi);
     // Before Windows 10 metrics are at the system DPI.
     return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), static_cast<int>(system_dpi()));
 }
 
 void adjust_window_rect(RECT& rect, DWORD style, DWORD ex_style, UINT dpi) {
-    if (api().adjust_window_rect_ex_for_dpi && api().adjust_window_rect_ex_for_dpi(&rect, style, FALSE, ex_style, dpi))
+    if (api().adjust_window_rect_ex_for_dpi &&
+        api().adjust_window_rect_ex_for_dpi(&rect, style, FALSE, ex_style, dpi))
         return;
     AdjustWindowRectEx(&rect, style, FALSE, ex_style);
 }
@@ -106,7 +115,8 @@ LOGFONTW message_font(UINT dpi) {
 }
 
 void enable_non_client_dpi_scaling(HWND hwnd) {
-    if (api().enable_non_client_dpi_scaling) api().enable_non_client_dpi_scaling(hwnd);
+    if (api().enable_non_client_dpi_scaling)
+        api().enable_non_client_dpi_scaling(hwnd);
 }
 
 }  // namespace win32

@@ -10,7 +10,9 @@ namespace win32 {
 inline constexpr UINT kDesignDpi = 96;
 
 // Design pixels to pixels at `dpi`, rounded to nearest.
-inline int DpiScale(int design_px, UINT dpi) { return MulDiv(design_px, static_cast<int>(dpi), kDesignDpi); }
+inline int DpiScale(int design_px, UINT dpi) {
+    return MulDiv(design_px, static_cast<int>(dpi), kDesignDpi);
+}
 
 UINT system_dpi();
 UINT monitor_dpi(HMONITOR monitor);

@@ -87,7 +87,8 @@ bool decode_jpeg_into(rt::Bytes jpeg, const std::function<std::uint32_t*(int wid
     if (!pixels)
         return false;
     const UINT stride = 4 * width;
-    return SUCCEEDED(converter->CopyPixels(nullptr, stride, stride * height, reinterpret_cast<BYTE*>(pixels)));
+    return SUCCEEDED(
+        converter->CopyPixels(nullptr, stride, stride * height, reinterpret_cast<BYTE*>(pixels)));
 }
 
 std::optional<img::Image> decode_jpeg(rt::Bytes jpeg) {

@@ -61,8 +61,10 @@ void resample_in_bands(const img::Image& src, img::Rect from, int width, int hei
         }
     }
     band(0);
-    for (unsigned i = next; i < bands; ++i) band(i);
-    for (std::thread& t : helpers) t.join();
+    for (unsigned i = next; i < bands; ++i)
+        band(i);
+    for (std::thread& t : helpers)
+        t.join();
 }
 
 // The part of a decoded picture that is shown, and the size it is shown at.
@@ -81,7 +83,8 @@ ScaledPicture prepared(rt::Bytes jpeg, Place place) {
     bool direct = false;
     const bool ok = decode_jpeg_into(jpeg, [&](int width, int height) -> std::uint32_t* {
         const auto [from, out_w, out_h] = place(width, height);
-        if (out_w <= 0 || out_h <= 0) return nullptr;
+        if (out_w <= 0 || out_h <= 0)
+            return nullptr;
         if (from == img::Rect{0, 0, width, height} && out_w == width && out_h == height) {
             direct = true;
             return new_dib(picture, width, height);
@@ -95,11 +98,14 @@ ScaledPicture prepared(rt::Bytes jpeg, Place place) {
         decoded.height = height;
         return decoded.pixels.data();
     });
-    if (!ok) return {};
-    if (direct) return picture;
+    if (!ok)
+        return {};
+    if (direct)
+        return picture;
     const auto [from, out_w, out_h] = place(decoded.width, decoded.height);
     std::uint32_t* bits = new_dib(picture, out_w, out_h);
-    if (!bits) return {};
+    if (!bits)
+        return {};
     // The decoded picture is freed on return: only the bitmap at the size shown is kept.
     resample_in_bands(decoded, from, out_w, out_h, bits);
     return picture;
@@ -108,7 +114,8 @@ ScaledPicture prepared(rt::Bytes jpeg, Place place) {
 }  // namespace
 
 ScaledPicture fitted_picture(rt::Bytes jpeg, int box_w, int box_h) {
-    if (box_w <= 0 || box_h <= 0) return {};
+    if (box_w <= 0 || box_h <= 0)
+        return {};
     return prepared(jpeg, [&](int w, int h) {
         const img::Rect place = img::fit_rect(w, h, box_w, box_h);
         return Placement{{0, 0, w, h}, place.width, place.height};
@@ -116,9 +123,11 @@ ScaledPicture fitted_picture(rt::Bytes jpeg, int box_w, int box_h) {
 }
 
 ScaledPicture covering_picture(rt::Bytes jpeg, int width, int height) {
-    if (width <= 0 || height <= 0) return {};
-    return prepared(jpeg,
-                    [&](int w, int h) { return Placement{img::cover_crop(w, h, width, height), width, height}; });
+    if (width <= 0 || height <= 0)
+        return {};
+    return prepared(jpeg, [&](int w, int h) {
+        return Placement{img::cover_crop(w, h, width, height), width, height};
+    });
 }
 
 void paint_centred(HDC dc, const RECT& area, const ScaledPicture& picture, HBRUSH background) {
@@ -127,7 +136,8 @@ void paint_centred(HDC dc, const RECT& area, const ScaledPicture& picture, HBRUS
     const int saved = SaveDC(dc);
     if (picture.bitmap) {
         MemoryDC source(dc, picture.bitmap.get());
-        if (source) BitBlt(dc, x, y, picture.size.cx, picture.size.cy, source.get(), 0, 0, SRCCOPY);
+        if (source)
+            BitBlt(dc, x, y, picture.size.cx, picture.size.cy, source.get(), 0, 0, SRCCOPY);
         // Only the margins around the picture are filled, so it doesn't flicker.
         ExcludeClipRect(dc, x, y, x + picture.size.cx, y + picture.size.cy);
     }

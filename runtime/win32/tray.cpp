@@ -31,10 +31,12 @@ NOTIFYICONDATAW tray_data(const WindowImpl& w) {
 std::wstring fit_tray_tip(std::string_view tip) {
     std::wstring units = to_utf16(tip);
     // An embedded zero would end the tip there anyway; cutting there keeps the check below meaningful.
-    if (const std::size_t zero = units.find(L'\0'); zero != std::wstring::npos) units.resize(zero);
+    if (const std::size_t zero = units.find(L'\0'); zero != std::wstring::npos)
+        units.resize(zero);
     if (units.size() > kTipUnits) {
         std::size_t n = kTipUnits;
-        if (IS_HIGH_SURROGATE(units[n - 1])) --n;  // don't leave half a character
+        if (IS_HIGH_SURROGATE(units[n - 1]))
+            --n;  // don't leave half a character
         units.resize(n);
     }
     return units;
@@ -42,7 +44,8 @@ std::wstring fit_tray_tip(std::string_view tip) {
 
 void Win32Runtime::set_tray_icon(rt::Window& window, std::string_view tip) {
     WindowImpl& w = impl(window);
-    if (!w.hwnd || w.closing) return;
+    if (!w.hwnd || w.closing)
+        return;
     w.tray_tip = fit_tray_tip(tip);
     w.tray_wanted = true;
     update_tray_icon(w);
@@ -56,7 +59,8 @@ void Win32Runtime::remove_tray_icon(rt::Window& window) {
 
 void Win32Runtime::update_tray_icon(WindowImpl& w) {
     NOTIFYICONDATAW data = tray_data(w);
-    data.uFlags = NIF_MESSAGE | NIF_TIP | NIF_SHOWTIP;  // version 4 shows the standard tip only with NIF_SHOWTIP
+    data.uFlags =
+        NIF_MESSAGE | NIF_TIP | NIF_SHOWTIP;  // version 4 shows the standard tip only with NIF_SHOWTIP
     data.uCallbackMessage = kTrayCallbackMessage;
     lstrcpynW(data.szTip, w.tray_tip.c_str(), static_cast<int>(std::size(data.szTip)));
 
@@ -67,8 +71,8 @@ void Win32Runtime::update_tray_icon(WindowImpl& w) {
     const UINT dpi = monitor_dpi(primary_monitor());
     if (!w.tray_icon || w.tray_icon_dpi != dpi) {
         const int cx = system_metric(SM_CXSMICON, dpi), cy = system_metric(SM_CYSMICON, dpi);
-        if (auto icon = static_cast<HICON>(
-                LoadImageW(instance_, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR))) {
+        if (auto icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                                      cx, cy, LR_DEFAULTCOLOR))) {
             replaced = std::move(w.tray_icon);
             w.tray_icon.reset(icon);
             w.tray_icon_dpi = dpi;
@@ -83,7 +87,8 @@ void Win32Runtime::update_tray_icon(WindowImpl& w) {
     }
 
     if (w.tray_added) {
-        if (!new_icon && w.tray_tip == w.tray_tip_shown) return;  // the shell has all of it
+        if (!new_icon && w.tray_tip == w.tray_tip_shown)
+            return;  // the shell has all of it
         if (Shell_NotifyIconW(NIM_MODIFY, &data)) {
             w.tray_tip_shown = w.tray_tip;
             return;
@@ -93,7 +98,8 @@ void Win32Runtime::update_tray_icon(WindowImpl& w) {
         data.hIcon = w.tray_icon.get();
     }
     // Fails while there is no shell yet (a program started with the session); TaskbarCreated comes later.
-    if (!Shell_NotifyIconW(NIM_ADD, &data)) return;
+    if (!Shell_NotifyIconW(NIM_ADD, &data))
+        return;
     w.tray_added = true;
     w.tray_tip_shown = w.tray_tip;
     data.uVersion = NOTIFYICON_VERSION_4;
@@ -122,7 +128,8 @@ void Win32Runtime::on_tray_message(WindowImpl& w, WPARAM wp, LPARAM lp) {
             action = rt::kTrayMenu;
             break;
     }
-    if (!action || !w.handlers.tray_action || w.closing) return;
+    if (!action || !w.handlers.tray_action || w.closing)
+        return;
     const std::optional<POINT> outer = tray_point_;
     tray_point_ = POINT{GET_X_LPARAM(wp), GET_Y_LPARAM(wp)};
     w.handlers.tray_action(w, action);
@@ -131,14 +138,17 @@ void Win32Runtime::on_tray_message(WindowImpl& w, WPARAM wp, LPARAM lp) {
 
 void Win32Runtime::popup_menu(rt::Window& window, const rt::MenuDesign& design) {
     WindowImpl& w = impl(window);
-    if (!w.hwnd || w.closing) return;
+    if (!w.hwnd || w.closing)
+        return;
     Pin pin(w);
     Menu menu(CreatePopupMenu());
-    if (!menu) return;
+    if (!menu)
+        return;
     for (std::size_t i = 0; i < design.items.size(); ++i) {
         const UINT id = static_cast<UINT>(i + 1);  // 0 is "nothing chosen"
         AppendMenuW(menu.get(), MF_STRING, id, to_utf16(design.items[i].text).c_str());
-        if (design.items[i].is_default) SetMenuDefaultItem(menu.get(), id, FALSE);  // shown bold
+        if (design.items[i].is_default)
+            SetMenuDefaultItem(menu.get(), id, FALSE);  // shown bold
     }
     POINT at{};
     const bool from_tray = tray_point_.has_value();
@@ -148,16 +158,19 @@ void Win32Runtime::popup_menu(rt::Window& window, const rt::MenuDesign& design) 
         GetCursorPos(&at);
     UINT flags = TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON;
     flags |= GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
-    if (from_tray) flags |= TPM_BOTTOMALIGN;  // above the taskbar
+    if (from_tray)
+        flags |= TPM_BOTTOMALIGN;  // above the taskbar
     // A popup menu closes on a click elsewhere only when its window is the foreground window, and the
     // message posted after it lets the next one open properly (both documented with TrackPopupMenu).
     SetForegroundWindow(w.hwnd);
     const int chosen = TrackPopupMenuEx(menu.get(), flags, at.x, at.y, w.hwnd, nullptr);
     PostMessageW(w.hwnd, WM_NULL, 0, 0);
     menu.reset();
-    if (chosen <= 0 || chosen > static_cast<int>(design.items.size()) || w.gone || w.closing) return;
+    if (chosen <= 0 || chosen > static_cast<int>(design.items.size()) || w.gone || w.closing)
+        return;
     auto handler = w.handlers.menu_chosen.find(design.items[static_cast<std::size_t>(chosen - 1)].name);
-    if (handler != w.handlers.menu_chosen.end() && handler->second) handler->second(w);
+    if (handler != w.handlers.menu_chosen.end() && handler->second)
+        handler->second(w);
 }
 
 }  // namespace win32

@@ -28,7 +28,8 @@ namespace {
 
 std::string window_text(HWND hwnd) {
     const int length = GetWindowTextLengthW(hwnd);
-    if (length <= 0) return {};
+    if (length <= 0)
+        return {};
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     const int copied = GetWindowTextW(hwnd, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(std::max(copied, 0)));
@@ -40,28 +41,35 @@ std::string module_file_name() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return {};
+        if (n == 0)
+            return {};
         if (n < path.size()) {
             path.resize(n);
             return to_utf8(path);
         }
-        if (path.size() >= 32768) return {};
+        if (path.size() >= 32768)
+            return {};
         path.resize(path.size() * 2);
     }
 }
 
 }  // namespace
 
-Pin::Pin(WindowImpl& w) : w_(w) { ++w_.pins; }
+Pin::Pin(WindowImpl& w) : w_(w) {
+    ++w_.pins;
+}
 
 Pin::~Pin() {
-    if (--w_.pins == 0 && w_.gone) w_.runtime.reap(w_);
+    if (--w_.pins == 0 && w_.gone)
+        w_.runtime.reap(w_);
 }
 
 Win32Runtime::Win32Runtime() : Win32Runtime(Options{}) {}
 
-Win32Runtime::Win32Runtime(Options options) : options_(std::move(options)), instance_(GetModuleHandleW(nullptr)) {
-    if (!(options_.clock_rate > 0)) options_.clock_rate = 1.0;
+Win32Runtime::Win32Runtime(Options options)
+    : options_(std::move(options)), instance_(GetModuleHandleW(nullptr)) {
+    if (!(options_.clock_rate > 0))
+        options_.clock_rate = 1.0;
     register_classes();
     taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
 }
@@ -78,37 +86,44 @@ void Win32Runtime::reap(WindowImpl& w) {
 
 WindowImpl* Win32Runtime::find(HWND hwnd) {
     for (auto& w : windows_)
-        if (w->hwnd == hwnd && hwnd) return w.get();
+        if (w->hwnd == hwnd && hwnd)
+            return w.get();
     return nullptr;
 }
 
 WindowImpl& Win32Runtime::impl(rt::Window& window) {
     auto* w = static_cast<WindowImpl*>(&window);
     const bool known = std::any_of(windows_.begin(), windows_.end(), [&](auto& p) { return p.get() == w; });
-    if (!known) programmer_error("a window this runtime didn't open, or one that is gone");
+    if (!known)
+        programmer_error("a window this runtime didn't open, or one that is gone");
     return *w;
 }
 
 ControlImpl& Win32Runtime::control(WindowImpl& w, std::string_view name, const char* operation) {
     for (ControlImpl& c : w.controls)
-        if (c.name == name) return c;
-    programmer_error(std::string(operation) + ": window \"" + w.name + "\" has no control \"" + std::string(name) +
-                     "\"");
+        if (c.name == name)
+            return c;
+    programmer_error(std::string(operation) + ": window \"" + w.name + "\" has no control \"" +
+                     std::string(name) + "\"");
 }
 
 ControlImpl* Win32Runtime::control_by_id(WindowImpl& w, int id) {
     const int index = id - kFirstControlId;
-    if (index < 0 || index >= static_cast<int>(w.controls.size())) return nullptr;
+    if (index < 0 || index >= static_cast<int>(w.controls.size()))
+        return nullptr;
     return &w.controls[static_cast<std::size_t>(index)];
 }
 
 ControlImpl* Win32Runtime::control_by_hwnd(WindowImpl& w, HWND hwnd) {
     for (ControlImpl& c : w.controls)
-        if (c.hwnd == hwnd && hwnd) return &c;
+        if (c.hwnd == hwnd && hwnd)
+            return &c;
     return nullptr;
 }
 
-HWND Win32Runtime::handle(rt::Window& window) { return static_cast<WindowImpl&>(window).hwnd; }
+HWND Win32Runtime::handle(rt::Window& window) {
+    return static_cast<WindowImpl&>(window).hwnd;
+}
 
 int Win32Runtime::scaled_interval(int interval_ms) const {
     const double ms = std::round(interval_ms / options_.clock_rate);
@@ -117,9 +132,11 @@ int Win32Runtime::scaled_interval(int interval_ms) const {
 
 rt::Window* Win32Runtime::open_window(const rt::WindowDesign& design, rt::WindowHandlers handlers,
                                       rt::Window* owner, bool modal) {
-    if (ending_) return nullptr;
+    if (ending_)
+        return nullptr;
     WindowImpl* owner_impl = owner ? &impl(*owner) : nullptr;
-    if (owner_impl && !owner_impl->hwnd) owner_impl = nullptr;
+    if (owner_impl && !owner_impl->hwnd)
+        owner_impl = nullptr;
 
     windows_.push_back(std::make_unique<WindowImpl>(*this, design, std::move(handlers)));
     WindowImpl& w = *windows_.back();
@@ -134,7 +151,8 @@ rt::Window* Win32Runtime::open_window(const rt::WindowDesign& design, rt::Window
         style |= WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     else
         style |= WS_POPUP;
-    if (design.topmost) ex_style |= WS_EX_TOPMOST;
+    if (design.topmost)
+        ex_style |= WS_EX_TOPMOST;
     if (!design.taskbar_button)
         ex_style |= WS_EX_TOOLWINDOW;
     else if (owner_impl)
@@ -152,10 +170,12 @@ rt::Window* Win32Runtime::open_window(const rt::WindowDesign& design, rt::Window
     auto place = [&](UINT dpi) {
         // Placed over the monitor rather than maximised: Windows fits a maximised popup to the work area, and
         // Wine without a window manager doesn't resize it at all. It reports the state it was asked for.
-        if (design.covers_monitor) return info.rcMonitor;
+        if (design.covers_monitor)
+            return info.rcMonitor;
         RECT r{0, 0, DpiScale(design.width, dpi), DpiScale(design.height, dpi)};
         if (!design.border) {
-            OffsetRect(&r, info.rcMonitor.left + DpiScale(design.x, dpi), info.rcMonitor.top + DpiScale(design.y, dpi));
+            OffsetRect(&r, info.rcMonitor.left + DpiScale(design.x, dpi),
+                       info.rcMonitor.top + DpiScale(design.y, dpi));
             return r;
         }
         adjust_window_rect(r, style, ex_style, dpi);
@@ -166,9 +186,9 @@ rt::Window* Win32Runtime::open_window(const rt::WindowDesign& design, rt::Window
     };
     RECT r = place(w.dpi);
 
-    HWND created = CreateWindowExW(ex_style, kWindowClass, to_utf16(design.title).c_str(), style, r.left, r.top,
-                                   r.right - r.left, r.bottom - r.top, owner_impl ? owner_impl->hwnd : nullptr,
-                                   nullptr, instance_, &w);
+    HWND created = CreateWindowExW(ex_style, kWindowClass, to_utf16(design.title).c_str(), style, r.left,
+                                   r.top, r.right - r.left, r.bottom - r.top,
+                                   owner_impl ? owner_impl->hwnd : nullptr, nullptr, instance_, &w);
     if (!created) {
         w.gone = true;  // freed when the pin goes
         return nullptr;
@@ -188,8 +208,10 @@ rt::Window* Win32Runtime::open_window(const rt::WindowDesign& design, rt::Window
     apply_dpi(w);
 
     w.ready = true;
-    if (w.handlers.created) w.handlers.created(w);
-    if (w.gone || w.closing) return nullptr;
+    if (w.handlers.created)
+        w.handlers.created(w);
+    if (w.gone || w.closing)
+        return nullptr;
 
     const bool runs_modal = modal && owner_impl;
     if (runs_modal && IsWindowEnabled(owner_impl->hwnd)) {
@@ -197,8 +219,10 @@ rt::Window* Win32Runtime::open_window(const rt::WindowDesign& design, rt::Window
         w.disabled_owner = true;
     }
     w.shown = true;
-    if (w.visible) show(w);
-    if (!runs_modal) return &w;
+    if (w.visible)
+        show(w);
+    if (!runs_modal)
+        return &w;
 
     // Modal: events run here until the window is gone or the program ends.
     int quit_code = 0;
@@ -211,11 +235,14 @@ rt::Window* Win32Runtime::open_window(const rt::WindowDesign& design, rt::Window
     return w.gone ? nullptr : &w;
 }
 
-void Win32Runtime::close_window(rt::Window& window) { destroy(impl(window)); }
+void Win32Runtime::close_window(rt::Window& window) {
+    destroy(impl(window));
+}
 
 std::string Win32Runtime::text(rt::Window& window, std::string_view name) {
     WindowImpl& w = impl(window);
-    if (name.empty()) return w.hwnd ? window_text(w.hwnd) : std::string();
+    if (name.empty())
+        return w.hwnd ? window_text(w.hwnd) : std::string();
     ControlImpl& c = control(w, name, "text");
     return c.hwnd ? window_text(c.hwnd) : c.text;
 }
@@ -223,7 +250,8 @@ std::string Win32Runtime::text(rt::Window& window, std::string_view name) {
 void Win32Runtime::set_text(rt::Window& window, std::string_view name, std::string_view text) {
     WindowImpl& w = impl(window);
     if (name.empty()) {
-        if (w.hwnd) SetWindowTextW(w.hwnd, to_utf16(text).c_str());
+        if (w.hwnd)
+            SetWindowTextW(w.hwnd, to_utf16(text).c_str());
         return;
     }
     ControlImpl& c = control(w, name, "set_text");
@@ -235,7 +263,8 @@ void Win32Runtime::set_text(rt::Window& window, std::string_view name, std::stri
 
 bool Win32Runtime::enabled(rt::Window& window, std::string_view name) {
     WindowImpl& w = impl(window);
-    if (name.empty()) return w.hwnd && IsWindowEnabled(w.hwnd);
+    if (name.empty())
+        return w.hwnd && IsWindowEnabled(w.hwnd);
     ControlImpl& c = control(w, name, "enabled");
     return c.hwnd ? IsWindowEnabled(c.hwnd) != FALSE : c.enabled;
 }
@@ -243,12 +272,14 @@ bool Win32Runtime::enabled(rt::Window& window, std::string_view name) {
 void Win32Runtime::set_enabled(rt::Window& window, std::string_view name, bool enabled) {
     WindowImpl& w = impl(window);
     if (name.empty()) {
-        if (w.hwnd) EnableWindow(w.hwnd, enabled);
+        if (w.hwnd)
+            EnableWindow(w.hwnd, enabled);
         return;
     }
     ControlImpl& c = control(w, name, "set_enabled");
     c.enabled = enabled;
-    if (!c.hwnd) return;
+    if (!c.hwnd)
+        return;
     // A disabled control that keeps the focus leaves the keyboard with nowhere to go: pass the focus on.
     if (!enabled && GetFocus() == c.hwnd) {
         HWND next = GetNextDlgTabItem(w.hwnd, c.hwnd, FALSE);
@@ -259,7 +290,8 @@ void Win32Runtime::set_enabled(rt::Window& window, std::string_view name, bool e
 
 bool Win32Runtime::visible(rt::Window& window, std::string_view name) {
     WindowImpl& w = impl(window);
-    if (name.empty()) return w.visible && w.hwnd;
+    if (name.empty())
+        return w.visible && w.hwnd;
     ControlImpl& c = control(w, name, "visible");
     // The control's own flag: IsWindowVisible would also say false for a control of a hidden window.
     return c.hwnd ? (GetWindowLongW(c.hwnd, GWL_STYLE) & WS_VISIBLE) != 0 : c.visible;
@@ -269,7 +301,8 @@ void Win32Runtime::set_visible(rt::Window& window, std::string_view name, bool v
     WindowImpl& w = impl(window);
     if (name.empty()) {
         w.visible = visible;
-        if (!w.hwnd || !w.shown || w.closing) return;  // before the end of open_window: only recorded
+        if (!w.hwnd || !w.shown || w.closing)
+            return;  // before the end of open_window: only recorded
         if (visible)
             show(w);
         else
@@ -278,13 +311,16 @@ void Win32Runtime::set_visible(rt::Window& window, std::string_view name, bool v
     }
     ControlImpl& c = control(w, name, "set_visible");
     c.visible = visible;
-    if (c.hwnd) ShowWindow(c.hwnd, visible ? SW_SHOWNA : SW_HIDE);
+    if (c.hwnd)
+        ShowWindow(c.hwnd, visible ? SW_SHOWNA : SW_HIDE);
 }
 
 int Win32Runtime::selection(rt::Window& window, std::string_view name) {
     ControlImpl& c = control(impl(window), name, "selection");
-    if (c.kind != rt::ControlKind::ComboBox) programmer_error("selection: \"" + c.name + "\" is not a combo box");
-    if (!c.hwnd) return -1;
+    if (c.kind != rt::ControlKind::ComboBox)
+        programmer_error("selection: \"" + c.name + "\" is not a combo box");
+    if (!c.hwnd)
+        return -1;
     const LRESULT index = SendMessageW(c.hwnd, CB_GETCURSEL, 0, 0);
     return index == CB_ERR ? -1 : static_cast<int>(index);
 }
@@ -293,7 +329,8 @@ void Win32Runtime::set_selection(rt::Window& window, std::string_view name, int 
     ControlImpl& c = control(impl(window), name, "set_selection");
     if (c.kind != rt::ControlKind::ComboBox)
         programmer_error("set_selection: \"" + c.name + "\" is not a combo box");
-    if (!c.hwnd) return;
+    if (!c.hwnd)
+        return;
     const LRESULT count = SendMessageW(c.hwnd, CB_GETCOUNT, 0, 0);
     // -1 clears the selection; so does anything outside the items. Like a user's choice made in code, it
     // sends no CBN_SELCHANGE, so no selection_changed event.
@@ -318,14 +355,16 @@ void Win32Runtime::set_background_picture(rt::Window& window, rt::Bytes jpeg) {
 
 void Win32Runtime::set_background_mode(rt::Window& window, int mode) {
     WindowImpl& w = impl(window);
-    if (mode == w.background_mode) return;
+    if (mode == w.background_mode)
+        return;
     w.background_mode = mode;
     rebuild_background(w);
 }
 
 int Win32Runtime::timer_interval(rt::Window& window, std::string_view name) {
     ControlImpl& c = control(impl(window), name, "timer_interval");
-    if (c.kind != rt::ControlKind::Timer) programmer_error("timer_interval: \"" + c.name + "\" is not a timer");
+    if (c.kind != rt::ControlKind::Timer)
+        programmer_error("timer_interval: \"" + c.name + "\" is not a timer");
     return c.interval_ms;
 }
 
@@ -335,25 +374,32 @@ void Win32Runtime::set_timer_interval(rt::Window& window, std::string_view name,
     if (c.kind != rt::ControlKind::Timer)
         programmer_error("set_timer_interval: \"" + c.name + "\" is not a timer");
     c.interval_ms = std::max(interval_ms, 0);
-    if (!w.hwnd || w.closing) return;
+    if (!w.hwnd || w.closing)
+        return;
     // SetTimer with the same ID replaces the timer, so a new interval starts counting from now.
     if (c.interval_ms > 0) {
-        if (!SetTimer(w.hwnd, static_cast<UINT_PTR>(c.id), static_cast<UINT>(scaled_interval(c.interval_ms)), nullptr))
+        if (!SetTimer(w.hwnd, static_cast<UINT_PTR>(c.id), static_cast<UINT>(scaled_interval(c.interval_ms)),
+                      nullptr))
             c.interval_ms = 0;  // out of timers: it doesn't run, and says so
     } else {
         KillTimer(w.hwnd, static_cast<UINT_PTR>(c.id));
     }
 }
 
-rt::WindowState Win32Runtime::window_state(rt::Window& window) { return impl(window).state; }
+rt::WindowState Win32Runtime::window_state(rt::Window& window) {
+    return impl(window).state;
+}
 
 void Win32Runtime::set_window_state(rt::Window& window, rt::WindowState state) {
     WindowImpl& w = impl(window);
-    if (!w.hwnd || w.closing) return;
-    if (state != rt::WindowState::Minimized) w.restored_state = state;
+    if (!w.hwnd || w.closing)
+        return;
+    if (state != rt::WindowState::Minimized)
+        w.restored_state = state;
     if (!IsWindowVisible(w.hwnd)) {
         // ShowWindow would show it: record the state (applied when it is shown) and tell the handler here.
-        if (state == w.state) return;
+        if (state == w.state)
+            return;
         w.state = state;
         deliver_size_or_state(w);
         return;
@@ -387,7 +433,8 @@ void Win32Runtime::set_window_state(rt::Window& window, rt::WindowState state) {
             placement.showCmd = SW_SHOWNORMAL;
             SetWindowPlacement(w.hwnd, &placement);
         }
-        if (IsIconic(w.hwnd) || IsZoomed(w.hwnd)) ShowWindow(w.hwnd, SW_RESTORE);
+        if (IsIconic(w.hwnd) || IsZoomed(w.hwnd))
+            ShowWindow(w.hwnd, SW_RESTORE);
         w.quiet = false;
         if (w.state != before || w.client.cx != before_size.cx || w.client.cy != before_size.cy)
             deliver_size_or_state(w);
@@ -397,13 +444,16 @@ void Win32Runtime::set_window_state(rt::Window& window, rt::WindowState state) {
 }
 
 std::string Win32Runtime::program_folder() {
-    if (!options_.program_folder.empty()) return options_.program_folder;
+    if (!options_.program_folder.empty())
+        return options_.program_folder;
     std::string path = module_file_name();
     const std::size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string Win32Runtime::program_file_name() { return module_file_name(); }
+std::string Win32Runtime::program_file_name() {
+    return module_file_name();
+}
 
 bool Win32Runtime::pump_message(int& quit_code) {
     MSG msg;
@@ -412,11 +462,14 @@ bool Win32Runtime::pump_message(int& quit_code) {
         quit_code = static_cast<int>(msg.wParam);
         return false;
     }
-    if (got == -1) return true;
-    // Tab, the arrow keys, Enter and mnemonics move between controls as in a dialog, for windows that take input.
+    if (got == -1)
+        return true;
+    // Tab, the arrow keys, Enter and mnemonics move between controls as in a dialog, for windows that take
+    // input.
     if (msg.hwnd) {
         HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-        if (WindowImpl* w = find(root); w && w->takes_input && IsDialogMessageW(root, &msg)) return true;
+        if (WindowImpl* w = find(root); w && w->takes_input && IsDialogMessageW(root, &msg))
+            return true;
     }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
@@ -445,7 +498,8 @@ void Win32Runtime::destroy_all() {
     for (;;) {
         WindowImpl* leaf = nullptr;
         for (auto& w : windows_) {
-            if (w->gone || w->closing || !w->hwnd) continue;
+            if (w->gone || w->closing || !w->hwnd)
+                continue;
             const bool owns = std::any_of(windows_.begin(), windows_.end(), [&](auto& other) {
                 return other->owner == w.get() && !other->gone && !other->closing && other->hwnd;
             });
@@ -454,19 +508,26 @@ void Win32Runtime::destroy_all() {
                 break;
             }
         }
-        if (!leaf) break;
+        if (!leaf)
+            break;
         destroy(*leaf);
     }
 }
 
-std::optional<std::string> Win32Runtime::read_file(const std::string& path) { return win32::read_file(path); }
+std::optional<std::string> Win32Runtime::read_file(const std::string& path) {
+    return win32::read_file(path);
+}
 
 bool Win32Runtime::replace_file(const std::string& path, std::string_view bytes) {
     return win32::replace_file(path, bytes);
 }
 
-std::optional<std::string> Win32Runtime::gbk_to_utf8(std::string_view gbk) { return win32::gbk_to_utf8(gbk); }
+std::optional<std::string> Win32Runtime::gbk_to_utf8(std::string_view gbk) {
+    return win32::gbk_to_utf8(gbk);
+}
 
-std::optional<std::string> Win32Runtime::utf8_to_gbk(std::string_view utf8) { return win32::utf8_to_gbk(utf8); }
+std::optional<std::string> Win32Runtime::utf8_to_gbk(std::string_view utf8) {
+    return win32::utf8_to_gbk(utf8);
+}
 
 }  // namespace win32

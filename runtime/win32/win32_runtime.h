@@ -30,7 +30,7 @@ struct WindowImpl;
 struct ControlImpl;
 
 class Win32Runtime final : public rt::Runtime {
-public:
+  public:
     struct Options {
         // Test executables only: every timer runs this many times faster than its interval says.
         double clock_rate = 1.0;
@@ -85,7 +85,7 @@ public:
     // The window's own handle (null once it is gone), for tests that look at it through Win32.
     static HWND handle(rt::Window& window);
 
-private:
+  private:
     friend class Pin;
 
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -128,9 +128,10 @@ private:
 
     Options options_;
     HINSTANCE instance_;
-    UINT taskbar_created_ = 0;  // registered "TaskbarCreated": the shell restarted, tray icons must be added again
+    UINT taskbar_created_ =
+        0;  // registered "TaskbarCreated": the shell restarted, tray icons must be added again
     std::vector<std::unique_ptr<WindowImpl>> windows_;
-    bool ending_ = false;  // end_program was called: no new windows
+    bool ending_ = false;              // end_program was called: no new windows
     std::optional<POINT> tray_point_;  // where the tray event being handled happened, for popup_menu
 };
 

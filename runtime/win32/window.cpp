@@ -17,7 +17,9 @@ namespace {
 constexpr wchar_t kPictureClass[] = L"EyeRest.Picture";
 constexpr int kIconResource = 1;
 
-COLORREF to_colorref(rt::Color c) { return RGB(c.r, c.g, c.b); }
+COLORREF to_colorref(rt::Color c) {
+    return RGB(c.r, c.g, c.b);
+}
 
 HICON load_program_icon(HINSTANCE instance, int size) {
     return static_cast<HICON>(
@@ -36,8 +38,8 @@ void Win32Runtime::register_classes() {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = window_proc;
     wc.hInstance = instance_;
-    wc.hIcon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 0, 0,
-                                             LR_DEFAULTSIZE | LR_SHARED));
+    wc.hIcon = static_cast<HICON>(
+        LoadImageW(instance_, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);  // the dialog background
     wc.lpszClassName = kWindowClass;
@@ -63,7 +65,8 @@ LRESULT CALLBACK Win32Runtime::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARA
         w = reinterpret_cast<WindowImpl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     }
     // Messages before WM_NCCREATE (WM_GETMINMAXINFO) and after WM_NCDESTROY.
-    if (!w) return DefWindowProcW(hwnd, msg, wp, lp);
+    if (!w)
+        return DefWindowProcW(hwnd, msg, wp, lp);
     Pin pin(*w);
     return w->runtime.on_message(*w, msg, wp, lp);
 }
@@ -81,7 +84,8 @@ LRESULT CALLBACK Win32Runtime::picture_proc(HWND hwnd, UINT msg, WPARAM wp, LPAR
             paint_centred(dc.get(), area, c ? c->picture : none, GetSysColorBrush(COLOR_BTNFACE));
             return 0;
         }
-        case STM_GETIMAGE:  // as a static control answers it: the bitmap shown, for tests and accessibility tools
+        case STM_GETIMAGE:  // as a static control answers it: the bitmap shown, for tests and accessibility
+                            // tools
             return wp == IMAGE_BITMAP && c ? reinterpret_cast<LRESULT>(c->picture.bitmap.get()) : 0;
         case WM_NCDESTROY:
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -105,8 +109,8 @@ void Win32Runtime::create_controls(WindowImpl& w, const rt::WindowDesign& design
 
         if (d.kind == rt::ControlKind::Timer) {
             c.interval_ms = std::max(d.interval_ms, 0);
-            if (c.interval_ms > 0 &&
-                !SetTimer(w.hwnd, static_cast<UINT_PTR>(c.id), static_cast<UINT>(scaled_interval(c.interval_ms)), nullptr))
+            if (c.interval_ms > 0 && !SetTimer(w.hwnd, static_cast<UINT_PTR>(c.id),
+                                               static_cast<UINT>(scaled_interval(c.interval_ms)), nullptr))
                 c.interval_ms = 0;
             continue;
         }
@@ -119,9 +123,10 @@ void Win32Runtime::create_controls(WindowImpl& w, const rt::WindowDesign& design
             case rt::ControlKind::Label:
                 // SS_NOPREFIX: a label shows its text as it is; '&' is not a mnemonic here.
                 // SS_CENTERIMAGE: its one line sits in the middle of its height, level with the edit boxes.
-                style |= SS_NOPREFIX | SS_CENTERIMAGE | (d.align == rt::TextAlign::Center  ? SS_CENTER
-                                        : d.align == rt::TextAlign::Right ? SS_RIGHT
-                                                                          : SS_LEFT);
+                style |= SS_NOPREFIX | SS_CENTERIMAGE |
+                         (d.align == rt::TextAlign::Center  ? SS_CENTER
+                          : d.align == rt::TextAlign::Right ? SS_RIGHT
+                                                            : SS_LEFT);
                 break;
             case rt::ControlKind::Edit:
                 window_class = L"EDIT";
@@ -151,7 +156,8 @@ void Win32Runtime::create_controls(WindowImpl& w, const rt::WindowDesign& design
         c.hwnd = CreateWindowExW(ex_style, window_class, text.c_str(), style, 0, 0, 0, 0, w.hwnd,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
         // Without its window the control still keeps its properties here; the rest of the window works.
-        if (!c.hwnd) continue;
+        if (!c.hwnd)
+            continue;
 
         switch (d.kind) {
             case rt::ControlKind::ComboBox:
@@ -172,8 +178,8 @@ void Win32Runtime::create_controls(WindowImpl& w, const rt::WindowDesign& design
                 }
                 break;
             case rt::ControlKind::GroupBox:
-                // Bottom of the Z order: the controls inside it are drawn over it. The tab order (which is the Z
-                // order) is unchanged for the others, and a group box is no tab stop.
+                // Bottom of the Z order: the controls inside it are drawn over it. The tab order (which is
+                // the Z order) is unchanged for the others, and a group box is no tab stop.
                 SetWindowPos(c.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
                 break;
             default:
@@ -185,18 +191,23 @@ void Win32Runtime::create_controls(WindowImpl& w, const rt::WindowDesign& design
 void Win32Runtime::apply_dpi(WindowImpl& w) {
     const LOGFONTW logfont = message_font(w.dpi);
     Font font(CreateFontIndirectW(&logfont));
-    HFONT use = font ? font.get() : w.font ? w.font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HFONT use = font     ? font.get()
+                : w.font ? w.font.get()
+                         : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     for (ControlImpl& c : w.controls) {
-        if (!c.hwnd) continue;
+        if (!c.hwnd)
+            continue;
         // The font first: a combo box sizes its selection field from it.
         SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(use), FALSE);
         SetWindowPos(c.hwnd, nullptr, DpiScale(c.x, w.dpi), DpiScale(c.y, w.dpi), DpiScale(c.width, w.dpi),
                      DpiScale(c.height, w.dpi), SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // The old font is freed only now that no control uses it.
-    if (font) w.font = std::move(font);
+    if (font)
+        w.font = std::move(font);
     for (ControlImpl& c : w.controls)
-        if (c.kind == rt::ControlKind::PictureBox) rebuild_picture(w, c);
+        if (c.kind == rt::ControlKind::PictureBox)
+            rebuild_picture(w, c);
     set_window_icons(w);
     // The controls too: a new font alone doesn't repaint them.
     RedrawWindow(w.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
@@ -206,18 +217,22 @@ void Win32Runtime::set_window_icons(WindowImpl& w) {
     // Big: Alt+Tab and the taskbar; small: the caption.
     Icon large_icon(load_program_icon(instance_, system_metric(SM_CXICON, w.dpi)));
     Icon small_icon(load_program_icon(instance_, system_metric(SM_CXSMICON, w.dpi)));
-    if (large_icon) SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large_icon.get()));
-    if (small_icon) SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon.get()));
+    if (large_icon)
+        SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large_icon.get()));
+    if (small_icon)
+        SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon.get()));
     // The window shows the new ones now; the old ones, swapped out here, are freed on return.
-    if (large_icon) std::swap(w.big_icon, large_icon);
-    if (small_icon) std::swap(w.small_icon, small_icon);
+    if (large_icon)
+        std::swap(w.big_icon, large_icon);
+    if (small_icon)
+        std::swap(w.small_icon, small_icon);
 }
 
 void Win32Runtime::rebuild_picture(WindowImpl& w, ControlImpl& c) {
-    c.picture = c.jpeg.empty()
-                    ? ScaledPicture{}
-                    : fitted_picture(c.jpeg, DpiScale(c.width, w.dpi), DpiScale(c.height, w.dpi));
-    if (c.hwnd) InvalidateRect(c.hwnd, nullptr, FALSE);
+    c.picture = c.jpeg.empty() ? ScaledPicture{}
+                               : fitted_picture(c.jpeg, DpiScale(c.width, w.dpi), DpiScale(c.height, w.dpi));
+    if (c.hwnd)
+        InvalidateRect(c.hwnd, nullptr, FALSE);
 }
 
 void Win32Runtime::rebuild_background(WindowImpl& w) {
@@ -226,7 +241,8 @@ void Win32Runtime::rebuild_background(WindowImpl& w) {
         w.background = covering_picture(w.background_jpeg, w.client.cx, w.client.cy);
     else
         w.background = {};
-    if (w.hwnd) InvalidateRect(w.hwnd, nullptr, TRUE);
+    if (w.hwnd)
+        InvalidateRect(w.hwnd, nullptr, TRUE);
 }
 
 void Win32Runtime::show(WindowImpl& w) {
@@ -236,28 +252,34 @@ void Win32Runtime::show(WindowImpl& w) {
     else if (w.state == rt::WindowState::Maximized && !w.covers_monitor)
         command = SW_SHOWMAXIMIZED;
     ShowWindow(w.hwnd, command);
-    if (command != SW_SHOWMINIMIZED) SetForegroundWindow(w.hwnd);
+    if (command != SW_SHOWMINIMIZED)
+        SetForegroundWindow(w.hwnd);
 }
 
 void Win32Runtime::destroy(WindowImpl& w) {
-    if (!w.hwnd || w.closing) return;
+    if (!w.hwnd || w.closing)
+        return;
     w.closing = true;
     for (ControlImpl& c : w.controls)
-        if (c.kind == rt::ControlKind::Timer) KillTimer(w.hwnd, static_cast<UINT_PTR>(c.id));
+        if (c.kind == rt::ControlKind::Timer)
+            KillTimer(w.hwnd, static_cast<UINT_PTR>(c.id));
     // Enable the owner before this window goes, or Windows activates another program's window instead of it.
-    if (w.disabled_owner && w.owner && w.owner->hwnd) EnableWindow(w.owner->hwnd, TRUE);
+    if (w.disabled_owner && w.owner && w.owner->hwnd)
+        EnableWindow(w.owner->hwnd, TRUE);
     w.disabled_owner = false;
     DestroyWindow(w.hwnd);  // may free `w` (when nothing else holds it)
 }
 
 void Win32Runtime::deliver_size_or_state(WindowImpl& w) {
-    if (!w.ready || w.quiet || w.closing || !w.handlers.size_or_state_changed) return;
+    if (!w.ready || w.quiet || w.closing || !w.handlers.size_or_state_changed)
+        return;
     Pin pin(w);
     w.handlers.size_or_state_changed(w);
 }
 
 void Win32Runtime::on_size(WindowImpl& w, WPARAM kind, int width, int height) {
-    if (kind == SIZE_MAXHIDE || kind == SIZE_MAXSHOW) return;  // about other windows
+    if (kind == SIZE_MAXHIDE || kind == SIZE_MAXSHOW)
+        return;  // about other windows
     rt::WindowState state = rt::WindowState::Normal;
     if (kind == SIZE_MINIMIZED)
         state = rt::WindowState::Minimized;
@@ -270,9 +292,11 @@ void Win32Runtime::on_size(WindowImpl& w, WPARAM kind, int width, int height) {
     if (state != rt::WindowState::Minimized && (width != w.client.cx || height != w.client.cy)) {
         w.client = {width, height};
         changed = true;
-        if (!w.background_jpeg.empty()) rebuild_background(w);
+        if (!w.background_jpeg.empty())
+            rebuild_background(w);
     }
-    if (changed) deliver_size_or_state(w);
+    if (changed)
+        deliver_size_or_state(w);
 }
 
 void Win32Runtime::on_dpi_changed(WindowImpl& w, UINT dpi, const RECT& suggested) {
@@ -281,44 +305,55 @@ void Win32Runtime::on_dpi_changed(WindowImpl& w, UINT dpi, const RECT& suggested
     if (w.covers_monitor) {
         MONITORINFO info{};
         info.cbSize = sizeof info;
-        if (GetMonitorInfoW(MonitorFromWindow(w.hwnd, MONITOR_DEFAULTTONEAREST), &info)) r = info.rcMonitor;
+        if (GetMonitorInfoW(MonitorFromWindow(w.hwnd, MONITOR_DEFAULTTONEAREST), &info))
+            r = info.rcMonitor;
     }
     // WM_SIZE follows when the client size changes, and scales the background again.
-    SetWindowPos(w.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(w.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     apply_dpi(w);
 }
 
 void Win32Runtime::on_timer(WindowImpl& w, UINT_PTR id) {
     ControlImpl* c = control_by_id(w, static_cast<int>(id));
     // KillTimer leaves a WM_TIMER that is already queued: a stopped timer or a closing window ticks no more.
-    if (!c || c->kind != rt::ControlKind::Timer || c->interval_ms <= 0 || w.closing) return;
+    if (!c || c->kind != rt::ControlKind::Timer || c->interval_ms <= 0 || w.closing)
+        return;
     auto handler = w.handlers.tick.find(c->name);
-    if (handler != w.handlers.tick.end() && handler->second) handler->second(w);
+    if (handler != w.handlers.tick.end() && handler->second)
+        handler->second(w);
 }
 
 void Win32Runtime::on_command(WindowImpl& w, int id, int code) {
     ControlImpl* c = control_by_id(w, id);
-    if (!c || w.closing) return;
+    if (!c || w.closing)
+        return;
     if (c->kind == rt::ControlKind::Button && code == BN_CLICKED) {
         auto handler = w.handlers.clicked.find(c->name);
-        if (handler != w.handlers.clicked.end() && handler->second) handler->second(w);
+        if (handler != w.handlers.clicked.end() && handler->second)
+            handler->second(w);
     } else if (c->kind == rt::ControlKind::ComboBox && code == CBN_SELCHANGE) {
         auto handler = w.handlers.selection_changed.find(c->name);
-        if (handler != w.handlers.selection_changed.end() && handler->second) handler->second(w);
+        if (handler != w.handlers.selection_changed.end() && handler->second)
+            handler->second(w);
     }
 }
 
 void Win32Runtime::on_destroy(WindowImpl& w) {
     w.closing = true;
     for (ControlImpl& c : w.controls)
-        if (c.kind == rt::ControlKind::Timer) KillTimer(w.hwnd, static_cast<UINT_PTR>(c.id));
+        if (c.kind == rt::ControlKind::Timer)
+            KillTimer(w.hwnd, static_cast<UINT_PTR>(c.id));
     // Destroyed some other way than destroy() (e.g. with its owner): the owner still gets its input back.
-    if (w.disabled_owner && w.owner && w.owner->hwnd) EnableWindow(w.owner->hwnd, TRUE);
+    if (w.disabled_owner && w.owner && w.owner->hwnd)
+        EnableWindow(w.owner->hwnd, TRUE);
     w.disabled_owner = false;
     delete_tray_icon(w);
-    if (w.destroying_sent) return;
+    if (w.destroying_sent)
+        return;
     w.destroying_sent = true;
-    if (w.handlers.destroying) w.handlers.destroying(w);
+    if (w.handlers.destroying)
+        w.handlers.destroying(w);
 }
 
 void Win32Runtime::on_nc_destroy(WindowImpl& w) {
@@ -339,14 +374,16 @@ void Win32Runtime::on_nc_destroy(WindowImpl& w) {
     w.small_icon.reset();
     w.tray_icon.reset();
     for (auto& other : windows_)
-        if (other->owner == &w) other->owner = nullptr;
+        if (other->owner == &w)
+            other->owner = nullptr;
 }
 
 LRESULT Win32Runtime::on_input_message(WindowImpl& w, UINT msg, WPARAM wp, LPARAM lp, bool& handled) {
     // A window that takes no input: mouse and keys do nothing, but the system's close command (Alt+F4, which
     // DefWindowProc turns into SC_CLOSE and then WM_CLOSE) still reaches it.
     handled = true;
-    if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCLBUTTONDOWN && msg <= WM_NCXBUTTONDBLCLK))
+    if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
+        (msg >= WM_NCLBUTTONDOWN && msg <= WM_NCXBUTTONDBLCLK))
         return 0;
     switch (msg) {
         case WM_MOUSEACTIVATE:
@@ -361,7 +398,8 @@ LRESULT Win32Runtime::on_input_message(WindowImpl& w, UINT msg, WPARAM wp, LPARA
         case WM_CONTEXTMENU:
             return 0;
         case WM_SYSKEYDOWN:
-            if (wp == VK_F4) return DefWindowProcW(w.hwnd, msg, wp, lp);
+            if (wp == VK_F4)
+                return DefWindowProcW(w.hwnd, msg, wp, lp);
             return 0;
         case WM_SYSCOMMAND:
             switch (wp & 0xFFF0) {
@@ -389,7 +427,8 @@ LRESULT Win32Runtime::on_message(WindowImpl& w, UINT msg, WPARAM wp, LPARAM lp) 
             on_dpi_changed(w, HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
             return 0;
         case WM_SETTINGCHANGE:
-            if (wp == SPI_SETNONCLIENTMETRICS) apply_dpi(w);  // the message font may have changed
+            if (wp == SPI_SETNONCLIENTMETRICS)
+                apply_dpi(w);  // the message font may have changed
             break;
         case WM_ERASEBKGND:
             if (w.background.bitmap) {
@@ -409,7 +448,8 @@ LRESULT Win32Runtime::on_message(WindowImpl& w, UINT msg, WPARAM wp, LPARAM lp) 
             }
             break;
         case WM_CTLCOLORSTATIC:
-            if (ControlImpl* c = control_by_hwnd(w, reinterpret_cast<HWND>(lp)); c && c->custom_colors && c->back_brush) {
+            if (ControlImpl* c = control_by_hwnd(w, reinterpret_cast<HWND>(lp));
+                c && c->custom_colors && c->back_brush) {
                 HDC dc = reinterpret_cast<HDC>(wp);
                 SetTextColor(dc, c->text_color);
                 SetBkColor(dc, c->back_color);
@@ -417,17 +457,20 @@ LRESULT Win32Runtime::on_message(WindowImpl& w, UINT msg, WPARAM wp, LPARAM lp) 
             }
             break;
         case WM_COMMAND:
-            if (lp) on_command(w, LOWORD(wp), HIWORD(wp));  // from a control (not a menu or accelerator)
+            if (lp)
+                on_command(w, LOWORD(wp), HIWORD(wp));  // from a control (not a menu or accelerator)
             return 0;
         case WM_TIMER:
             on_timer(w, wp);
             return 0;
         case WM_ACTIVATE:
-            if (!w.takes_input) break;
+            if (!w.takes_input)
+                break;
             if (LOWORD(wp) == WA_INACTIVE) {
                 // Remember the focused control, as a dialog does, to give it back on return.
                 HWND focus = GetFocus();
-                if (focus && IsChild(w.hwnd, focus)) w.focus = focus;
+                if (focus && IsChild(w.hwnd, focus))
+                    w.focus = focus;
                 return 0;
             }
             if (!HIWORD(wp)) {  // not minimised
@@ -451,15 +494,18 @@ LRESULT Win32Runtime::on_message(WindowImpl& w, UINT msg, WPARAM wp, LPARAM lp) 
             return 0;
         }
         case WM_CLOSE: {
-            if (w.closing) return 0;
+            if (w.closing)
+                return 0;
             const bool may_close = !w.handlers.close_requested || w.handlers.close_requested(w);
-            if (may_close) destroy(w);
+            if (may_close)
+                destroy(w);
             return 0;
         }
         case WM_QUERYENDSESSION:
             return TRUE;
         case WM_ENDSESSION:
-            if (wp && w.handlers.session_ending) w.handlers.session_ending(w);
+            if (wp && w.handlers.session_ending)
+                w.handlers.session_ending(w);
             return 0;
         case WM_DESTROY:
             on_destroy(w);
@@ -477,7 +523,8 @@ LRESULT Win32Runtime::on_message(WindowImpl& w, UINT msg, WPARAM wp, LPARAM lp) 
             if (msg == taskbar_created_ && taskbar_created_ != 0) {
                 // The shell (re)started: it knows none of the icons it had.
                 w.tray_added = false;
-                if (w.tray_wanted) update_tray_icon(w);
+                if (w.tray_wanted)
+                    update_tray_icon(w);
                 return 0;
             }
             break;
@@ -485,7 +532,8 @@ LRESULT Win32Runtime::on_message(WindowImpl& w, UINT msg, WPARAM wp, LPARAM lp) 
     if (!w.takes_input) {
         bool handled = false;
         const LRESULT result = on_input_message(w, msg, wp, lp, handled);
-        if (handled) return result;
+        if (handled)
+            return result;
     }
     return DefWindowProcW(w.hwnd, msg, wp, lp);
 }

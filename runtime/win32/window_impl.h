@@ -19,9 +19,9 @@ class Win32Runtime;
 struct ControlImpl {
     std::string name;
     rt::ControlKind kind = rt::ControlKind::Label;
-    int id = 0;                            // kFirstControlId + index in the design
+    int id = 0;                               // kFirstControlId + index in the design
     int x = 0, y = 0, width = 0, height = 0;  // design pixels
-    HWND hwnd = nullptr;                   // none for a timer (or if creating the control failed)
+    HWND hwnd = nullptr;                      // none for a timer (or if creating the control failed)
 
     // What a control without a window holds of the common properties.
     std::string text;
@@ -64,7 +64,7 @@ struct WindowImpl final : rt::Window {
     bool disabled_owner = false;  // opened modal: the owner is enabled again when this window goes
 
     UINT dpi = 96;
-    Font font;  // the message font at `dpi`, shared by all controls of the window
+    Font font;                  // the message font at `dpi`, shared by all controls of the window
     Icon big_icon, small_icon;  // the program's icon at `dpi`, for the caption, Alt+Tab and the taskbar
 
     // Top-level visibility as the program set it. Until `shown` (the end of open_window) it is only
@@ -75,9 +75,9 @@ struct WindowImpl final : rt::Window {
     // A window over the monitor is never really maximised (see open_window); this is the state it reports
     // when it isn't minimised.
     rt::WindowState restored_state;
-    SIZE client{};  // last client size seen, for size_or_state_changed and the background
-    bool ready = false;  // the created event has started: size and state changes are delivered from now on
-    bool quiet = false;  // a change in steps: only its end result is delivered
+    SIZE client{};         // last client size seen, for size_or_state_changed and the background
+    bool ready = false;    // the created event has started: size and state changes are delivered from now on
+    bool quiet = false;    // a change in steps: only its end result is delivered
     HWND focus = nullptr;  // control to give the focus back to when the window is activated again
 
     // Background picture (mode 1 covers the client area). The JPEG is copied, since the caller's bytes last
@@ -99,20 +99,20 @@ struct WindowImpl final : rt::Window {
     int pins = 0;
     bool closing = false;  // DestroyWindow has started: no more ticks, no second destroy
     bool destroying_sent = false;
-    bool gone = false;  // WM_NCDESTROY has come
+    bool gone = false;     // WM_NCDESTROY has come
     bool painted = false;  // its first WM_PAINT is done (for Options::after_first_paint)
 };
 
 // Keeps a window object alive while a handler or a window procedure is using it; the last one out frees a
 // window that has gone meanwhile.
 class Pin {
-public:
+  public:
     explicit Pin(WindowImpl& w);
     ~Pin();
     Pin(const Pin&) = delete;
     Pin& operator=(const Pin&) = delete;
 
-private:
+  private:
     WindowImpl& w_;
 };
 

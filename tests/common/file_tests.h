@@ -81,7 +81,8 @@ TEST(Files, AReadOnlyFileIsNotReplaced) {
     TempFolder dir;
     dir.write("a.ini", "old");
     namespace fs = std::filesystem;
-    fs::permissions(dir.path("a.ini"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(dir.path("a.ini"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     EXPECT_FALSE(file_api::replace_file(dir.utf8("a.ini"), "new"));
     EXPECT_EQ(dir.read("a.ini"), "old");

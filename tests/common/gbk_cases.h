@@ -58,7 +58,9 @@ inline constexpr Invalid kInvalidGbk[] = {
     {"lead byte then 0x7F", "\x81\x7f"sv},
     {"lead byte then 0xFF", "\x81\xff"sv},
     {"0xFF", "\xff"sv},
-    {"0xFF inside text", "a\xff" "b"sv},
+    {"0xFF inside text",
+     "a\xff"
+     "b"sv},
 };
 
 // Encoding gives nothing: not UTF-8, or a character GBK lacks.
@@ -91,7 +93,8 @@ inline constexpr int kEncodableCharacters = 24068;
 inline constexpr std::uint64_t kEncodedCharactersHash = 0xfb4fda307c164a1full;
 
 inline std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ull) {
-    for (unsigned char b : bytes) hash = (hash ^ b) * 0x100000001b3ull;
+    for (unsigned char b : bytes)
+        hash = (hash ^ b) * 0x100000001b3ull;
     return hash;
 }
 

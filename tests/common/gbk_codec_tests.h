@@ -100,7 +100,8 @@ TEST(GbkCodec, EveryBmpCharacter) {
     int encodable = 0;
     std::uint64_t hash = gbk_cases::fnv1a("");
     for (char32_t c = 1; c <= 0xFFFF; ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
         const std::optional<std::string> encoded = gbk_codec::utf8_to_gbk(gbk_cases::utf8_of(c));
         if (!encoded) {
             hash = gbk_cases::fnv1a(std::string(1, '\0'), hash);

@@ -14,7 +14,7 @@
 #include <vector>
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         static std::atomic<int> counter{0};
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -26,8 +26,8 @@ public:
     }
     ~TempFolder() {
         std::error_code ignored;
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ignored);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(folder_, ignored);
     }
     TempFolder(const TempFolder&) = delete;
@@ -57,13 +57,15 @@ public:
     // The names in the folder, sorted, joined by '|'.
     std::string listing() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(utf8_of(entry.path().filename()));
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            names.push_back(utf8_of(entry.path().filename()));
         std::sort(names.begin(), names.end());
         std::string out;
-        for (const std::string& n : names) out += (out.empty() ? "" : "|") + n;
+        for (const std::string& n : names)
+            out += (out.empty() ? "" : "|") + n;
         return out;
     }
 
-private:
+  private:
     std::filesystem::path folder_;
 };

@@ -100,8 +100,8 @@ TEST(TextToNumber, Table) {
     for (const NumberCase& c : kNumbers) {
         const double got = rt::text_to_number(c.text);
         // Bit for bit, so the sign of zero and the last digit count.
-        EXPECT_EQ(bits(got), bits(c.value)) << "'" << c.text << "' gave " << describe(got) << ", expected "
-                                            << describe(c.value);
+        EXPECT_EQ(bits(got), bits(c.value))
+            << "'" << c.text << "' gave " << describe(got) << ", expected " << describe(c.value);
     }
 }
 
@@ -134,12 +134,12 @@ TEST(MinutesToSeconds, Table) {
     } cases[] = {
         {"2", 120},
         {"1.5", 90},
-        {"0.02", 1},   // 0.02 * 60 is a hair above 1
-        {"0.01", 0},   // 0.6 truncated
-        {"0.7", 42},   // the double product is exactly 42
+        {"0.02", 1},  // 0.02 * 60 is a hair above 1
+        {"0.01", 0},  // 0.6 truncated
+        {"0.7", 42},  // the double product is exactly 42
         {"-1", -60},
         {"-1.5", -90},
-        {"-0.01", 0},  // toward zero
+        {"-0.01", 0},               // toward zero
         {"35791395", -2147483596},  // 2147483700 wraps
         {"71582789", 44},           // 4294967340 wraps
         {"", 0},
@@ -151,7 +151,8 @@ TEST(MinutesToSeconds, Table) {
         {"9223372036854775807", 0},     // the product is past int64
         {"153722867280912896", -2048},  // the product is 2^63 - 2048
     };
-    for (const auto& c : cases) EXPECT_EQ(minutes_to_seconds(c.text), c.seconds) << "'" << c.text << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(minutes_to_seconds(c.text), c.seconds) << "'" << c.text << "'";
 }
 
 TEST(TruncateToInt32, Table) {
@@ -168,16 +169,17 @@ TEST(TruncateToInt32, Table) {
         {4294967296.0 + 7, 7},
         {-4294967296.0 - 7, -7},
         {-0x1p62 - 0x1p31, -2147483647 - 1},
-        {std::nextafter(0x1p63, 0.0), -1024},   // the largest double below 2^63
-        {0x1p63, 0},                            // not in int64
+        {std::nextafter(0x1p63, 0.0), -1024},  // the largest double below 2^63
+        {0x1p63, 0},                           // not in int64
         {-std::nextafter(0x1p63, 0.0), 1024},
-        {-0x1p63, 0},                           // INT64_MIN: its low 32 bits are 0
-        {std::nextafter(-0x1p63, -kInf), 0},    // below INT64_MIN
+        {-0x1p63, 0},                         // INT64_MIN: its low 32 bits are 0
+        {std::nextafter(-0x1p63, -kInf), 0},  // below INT64_MIN
         {kInf, 0},
         {-kInf, 0},
         {std::numeric_limits<double>::quiet_NaN(), 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(truncate_to_int32(c.value), c.result) << describe(c.value);
+    for (const auto& c : cases)
+        EXPECT_EQ(truncate_to_int32(c.value), c.result) << describe(c.value);
 }
 
 TEST(FormatSecondsHms, Table) {
@@ -203,16 +205,19 @@ TEST(FormatSecondsHms, Table) {
         {-3600, "00:0-60:00"},
         {-2147483647 - 1, "00:0-35791394:0-8"},
     };
-    for (const auto& c : cases) EXPECT_EQ(format_seconds_hms(c.seconds), c.text) << c.seconds;
+    for (const auto& c : cases)
+        EXPECT_EQ(format_seconds_hms(c.seconds), c.text) << c.seconds;
 }
 
 TEST(TextHelpers, TrimSpaces) {
     const struct {
         std::string_view text, trimmed;
     } cases[] = {
-        {"", ""}, {" \t ", ""}, {"a", "a"}, {"  a b\t", "a b"}, {"\ta\t\t", "a"}, {"\na\r", "\na\r"}, {" 配置 ", "配置"},
+        {"", ""},         {" \t ", ""},       {"a", "a"},         {"  a b\t", "a b"},
+        {"\ta\t\t", "a"}, {"\na\r", "\na\r"}, {" 配置 ", "配置"},
     };
-    for (const auto& c : cases) EXPECT_EQ(trim_spaces(c.text), c.trimmed) << "'" << c.text << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(trim_spaces(c.text), c.trimmed) << "'" << c.text << "'";
 }
 
 TEST(TextHelpers, EqualsAsciiNocase) {
@@ -220,11 +225,12 @@ TEST(TextHelpers, EqualsAsciiNocase) {
         std::string_view a, b;
         bool equal;
     } cases[] = {
-        {"", "", true},         {"Key", "kEY", true},  {"a", "b", false},      {"ab", "a", false},
-        {"@", "`", false},      {"[", "{", false},     {"配置", "配置", true}, {"é", "É", false},
+        {"", "", true},         {"Key", "kEY", true}, {"a", "b", false},      {"ab", "a", false},
+        {"@", "`", false},      {"[", "{", false},    {"配置", "配置", true}, {"é", "É", false},
         {"Z9_z", "z9_Z", true}, {"a", "A ", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(equals_ascii_nocase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(equals_ascii_nocase(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
 
 }  // namespace

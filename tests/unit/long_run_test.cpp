@@ -35,7 +35,8 @@ TEST_F(LongRun, AWeekOfCyclesLeavesNothingBehind) {
         ASSERT_EQ(label(), "00:00:01") << "cycle " << cycle;
         tick();
         ASSERT_NE(rest(), nullptr) << "cycle " << cycle;
-        ASSERT_EQ(rt.background_picture(*rest()).size(), picture_by_index(chosen).size()) << "cycle " << cycle;
+        ASSERT_EQ(rt.background_picture(*rest()).size(), picture_by_index(chosen).size())
+            << "cycle " << cycle;
         ASSERT_EQ(rt.running_timers(), 1) << "only the rest's timer, cycle " << cycle;
         tick(kRestSeconds);
         ASSERT_EQ(rest(), nullptr) << "cycle " << cycle;

@@ -8,7 +8,9 @@
 
 namespace {
 
-std::vector<std::uint8_t> bytes(rt::Bytes b) { return {b.begin(), b.end()}; }
+std::vector<std::uint8_t> bytes(rt::Bytes b) {
+    return {b.begin(), b.end()};
+}
 
 TEST(Pictures, IndexOutsideTheTenGivesPictureZero) {
     struct Case {

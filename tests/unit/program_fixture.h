@@ -12,7 +12,7 @@
 #include "runtime/headless/headless_runtime.h"
 
 class ProgramTest : public ::testing::Test {
-protected:
+  protected:
     ProgramTest() : folder_(make_folder()), rt(folder_.string() + "/"), program(rt) {}
     ~ProgramTest() override {
         std::error_code ignored;
@@ -23,7 +23,9 @@ protected:
     void write_settings(std::string_view utf8) {
         std::ofstream(settings_path(), std::ios::binary) << rt.utf8_to_gbk(utf8).value();
     }
-    void write_settings_bytes(std::string_view bytes) { std::ofstream(settings_path(), std::ios::binary) << bytes; }
+    void write_settings_bytes(std::string_view bytes) {
+        std::ofstream(settings_path(), std::ios::binary) << bytes;
+    }
     std::string settings_bytes() const {
         std::ifstream in(settings_path(), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -34,7 +36,8 @@ protected:
     // Starts the program with a work interval and rest length, as the settings file gives them.
     void start(std::string_view work_minutes = "60", std::string_view rest_minutes = "2",
                std::string_view picture = "0") {
-        write_settings("[配置]\r\n背景序号=" + std::string(picture) + "\r\n提醒时间=" + std::string(work_minutes) +
+        write_settings("[配置]\r\n背景序号=" + std::string(picture) +
+                       "\r\n提醒时间=" + std::string(work_minutes) +
                        "\r\n休息时间=" + std::string(rest_minutes) + "\r\n开机运行=0\r\n");
         open_settings_window(program);
     }
@@ -52,15 +55,18 @@ protected:
         }
         return s;
     }
-    static constexpr const char* kRunning = "按钮_应用=off 按钮_取消=on 编辑框_提醒时间=off 编辑框_休息时间=off ";
-    static constexpr const char* kStopped = "按钮_应用=on 按钮_取消=off 编辑框_提醒时间=on 编辑框_休息时间=on ";
+    static constexpr const char* kRunning =
+        "按钮_应用=off 按钮_取消=on 编辑框_提醒时间=off 编辑框_休息时间=off ";
+    static constexpr const char* kStopped =
+        "按钮_应用=on 按钮_取消=off 编辑框_提醒时间=on 编辑框_休息时间=on ";
 
-private:
+  private:
     static std::filesystem::path make_folder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name) {
-            if (c == '/') c = '_';
+            if (c == '/')
+                c = '_';
         }
         auto folder = std::filesystem::temp_directory_path() / ("eye_rest_test_" + name);
         std::filesystem::remove_all(folder);
@@ -70,7 +76,7 @@ private:
 
     std::filesystem::path folder_;
 
-protected:
+  protected:
     headless::HeadlessRuntime rt;
     Program program;
 };

@@ -65,8 +65,10 @@ TEST_F(ReminderCycle, NoRestWhenTheIntervalGivesNoSeconds) {
         const char* after_one;
         const char* after_61;
     };
-    for (Case c : {Case{"0", "00:00:0-1", "00:0-1:0-1"}, {"0.01", "00:00:0-1", "00:0-1:0-1"},
-                   {"abc", "00:00:0-1", "00:0-1:0-1"}, {"-1", "00:0-1:0-1", "00:0-2:0-1"}}) {
+    for (Case c : {Case{"0", "00:00:0-1", "00:0-1:0-1"},
+                   {"0.01", "00:00:0-1", "00:0-1:0-1"},
+                   {"abc", "00:00:0-1", "00:0-1:0-1"},
+                   {"-1", "00:0-1:0-1", "00:0-2:0-1"}}) {
         SCOPED_TRACE(c.minutes);
         headless::HeadlessRuntime runtime(rt.program_folder());
         Program p(runtime);

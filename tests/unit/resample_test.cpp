@@ -405,8 +405,8 @@ TEST(Resample, BandsOfRowsMakeTheWholePicture) {
                 joined.insert(joined.end(), band.begin(), band.end());
                 row += count;
             }
-            EXPECT_EQ(joined, whole.pixels) << c.from << " to " << c.w << "x" << c.h << ", first band "
-                                            << cuts[0] << " rows";
+            EXPECT_EQ(joined, whole.pixels)
+                << c.from << " to " << c.w << "x" << c.h << ", first band " << cuts[0] << " rows";
         }
     }
 }

@@ -14,7 +14,8 @@ constexpr int kNever = -1;
 int ticks_until_closed(headless::HeadlessRuntime& runtime, int limit) {
     for (int tick = 1; tick <= limit; ++tick) {
         runtime.advance(1000);
-        if (!runtime.find_window("休息窗口")) return tick;
+        if (!runtime.find_window("休息窗口"))
+            return tick;
     }
     return kNever;
 }
@@ -24,8 +25,17 @@ TEST_F(RestWindow, ClosesAtTheTickItsCountReachesZero) {
         const char* minutes;
         int closing_tick;
     };
-    for (Case c : {Case{"2", 120}, {"1.5", 90}, {"0.5", 30}, {"0.7", 42}, {"0.02", 1}, {"71582789", 44},
-                   {"0", kNever}, {"0.01", kNever}, {"-1", kNever}, {"35791395", kNever}, {"", kNever}}) {
+    for (Case c : {Case{"2", 120},
+                   {"1.5", 90},
+                   {"0.5", 30},
+                   {"0.7", 42},
+                   {"0.02", 1},
+                   {"71582789", 44},
+                   {"0", kNever},
+                   {"0.01", kNever},
+                   {"-1", kNever},
+                   {"35791395", kNever},
+                   {"", kNever}}) {
         SCOPED_TRACE(c.minutes);
         headless::HeadlessRuntime runtime(rt.program_folder());
         Program p(runtime);
@@ -66,8 +76,8 @@ TEST_F(RestWindow, ItsEndStartsTheNextWorkCountdownFromTheFields) {
     start("0.05", "0.05", "2");  // three seconds each
     tick(3);
     ASSERT_NE(rest(), nullptr);
-    EXPECT_EQ(rt.background_picture(*rest()), std::vector<std::uint8_t>(picture_by_index(2).begin(),
-                                                                          picture_by_index(2).end()));
+    EXPECT_EQ(rt.background_picture(*rest()),
+              std::vector<std::uint8_t>(picture_by_index(2).begin(), picture_by_index(2).end()));
     tick(3);
     EXPECT_EQ(rest(), nullptr);
     EXPECT_TRUE(rt.enabled(settings(), "")) << "the owner is usable again";

@@ -24,9 +24,12 @@ namespace {
 std::string shown(std::string_view bytes) {
     std::string out;
     for (unsigned char b : bytes) {
-        if (b == '\r') out += "\\r";
-        else if (b == '\n') out += "\\n";
-        else if (b >= 0x20 && b < 0x7F) out += static_cast<char>(b);
+        if (b == '\r')
+            out += "\\r";
+        else if (b == '\n')
+            out += "\\n";
+        else if (b >= 0x20 && b < 0x7F)
+            out += static_cast<char>(b);
         else {
             static const char digits[] = "0123456789abcdef";
             out += "\\x";
@@ -37,7 +40,9 @@ std::string shown(std::string_view bytes) {
     return out;
 }
 
-std::string shown_value(const std::optional<std::string>& value) { return value ? "'" + shown(*value) + "'" : "nothing"; }
+std::string shown_value(const std::optional<std::string>& value) {
+    return value ? "'" + shown(*value) + "'" : "nothing";
+}
 
 struct ReadCase {
     const char* name;
@@ -56,7 +61,8 @@ const ReadCase kReads[] = {
      "; " WORK "=0\r\n[other]\r\n" WORK "=1\r\n[" SECTION "]\r\n;" WORK "=2\r\n  ; " WORK "=3\r\n" WORK
      "=4\r\n[after]\r\n" WORK "=5",
      SECTION, WORK, "4"},
-    {"key only in a later section", "[" SECTION "]\r\nx=1\r\n[other]\r\n" WORK "=1\r\n", SECTION, WORK, std::nullopt},
+    {"key only in a later section", "[" SECTION "]\r\nx=1\r\n[other]\r\n" WORK "=1\r\n", SECTION, WORK,
+     std::nullopt},
     {"first of duplicate keys", "[" SECTION "]\r\n" WORK "=1\r\n" WORK "=2\r\n", SECTION, WORK, "1"},
     {"only the first of duplicate sections", "[s]\r\na=1\r\n[s]\r\nk=2\r\n", "s", "k", std::nullopt},
     {"first of duplicate sections wins", "[s]\r\nk=1\r\n[s]\r\nk=2\r\n", "s", "k", "1"},
@@ -81,21 +87,24 @@ const ReadCase kReads[] = {
     {"unmatched quotes", "[s]\r\nk=\"x'\r\n", "s", "k", "\"x'"},
     {"quote inside", "[s]\r\nk=a\"b\"\r\n", "s", "k", "a\"b\""},
     // GBK trail bytes that look like ASCII.
-    {"value with trail bytes [ ] \\", "[" SECTION "]\r\n" WORK "=" TRAIL_OPEN TRAIL_CLOSE TRAIL_BACKSLASH "\r\n", SECTION,
-     WORK, TRAIL_OPEN TRAIL_CLOSE TRAIL_BACKSLASH},
+    {"value with trail bytes [ ] \\",
+     "[" SECTION "]\r\n" WORK "=" TRAIL_OPEN TRAIL_CLOSE TRAIL_BACKSLASH "\r\n", SECTION, WORK,
+     TRAIL_OPEN TRAIL_CLOSE TRAIL_BACKSLASH},
     {"section name ending in a ']' trail byte", "[" TRAIL_CLOSE "]\r\nk=1\r\n", TRAIL_CLOSE, "k", "1"},
     {"']' trail byte after the real one", "[s]" TRAIL_CLOSE "\r\nk=1\r\n", "s", "k", "1"},
     {"trail 'A' is not trail 'a'", "[s]\r\n" TRAIL_LOWER_A "=1\r\n", "s", TRAIL_UPPER_A, std::nullopt},
-    {"trail 'a' matches only itself", "[s]\r\n" TRAIL_UPPER_A "=1\r\n" TRAIL_LOWER_A "=2\r\n", "s", TRAIL_LOWER_A, "2"},
-    {"invalid GBK on other lines", NOT_GBK "\r\n[" SECTION "]\r\n" NOT_GBK "=" NOT_GBK "\r\n" WORK "=5\r\n" NOT_GBK,
-     SECTION, WORK, "5"},
+    {"trail 'a' matches only itself", "[s]\r\n" TRAIL_UPPER_A "=1\r\n" TRAIL_LOWER_A "=2\r\n", "s",
+     TRAIL_LOWER_A, "2"},
+    {"invalid GBK on other lines",
+     NOT_GBK "\r\n[" SECTION "]\r\n" NOT_GBK "=" NOT_GBK "\r\n" WORK "=5\r\n" NOT_GBK, SECTION, WORK, "5"},
     {"invalid GBK value as it is", "[s]\r\nk=" NOT_GBK "\r\n", "s", "k", NOT_GBK},
 };
 
 TEST(SettingsFileRead, Table) {
     for (const ReadCase& c : kReads) {
         const std::optional<std::string> got = settings_file::read_value(c.file, c.section, c.key);
-        EXPECT_EQ(got, c.value) << c.name << ": got " << shown_value(got) << ", expected " << shown_value(c.value);
+        EXPECT_EQ(got, c.value) << c.name << ": got " << shown_value(got) << ", expected "
+                                << shown_value(c.value);
     }
 }
 
@@ -138,21 +147,23 @@ const WriteCase kWrites[] = {
      "[s]\ra=1\r\nk=9\r\n\nb\r"},
     {"ASCII case", "[S]\r\nK=1\r\n", "s", "k", "9", "[S]\r\nk=9\r\n"},
     {"value with trail bytes [ ] \\", "[" SECTION "]\r\n" WORK "=1\r\n", SECTION, WORK,
-     TRAIL_OPEN TRAIL_CLOSE TRAIL_BACKSLASH, "[" SECTION "]\r\n" WORK "=" TRAIL_OPEN TRAIL_CLOSE TRAIL_BACKSLASH "\r\n"},
+     TRAIL_OPEN TRAIL_CLOSE TRAIL_BACKSLASH,
+     "[" SECTION "]\r\n" WORK "=" TRAIL_OPEN TRAIL_CLOSE TRAIL_BACKSLASH "\r\n"},
     {"section ending in a ']' trail byte", "[" TRAIL_CLOSE "]\r\nk=1\r\n", TRAIL_CLOSE, "k", "9",
      "[" TRAIL_CLOSE "]\r\nk=9\r\n"},
     {"a ']' trail byte doesn't close a section", "[" TRAIL_CLOSE "\r\nk=1\r\n", "\x81", "k", "9",
      "[" TRAIL_CLOSE "\r\nk=1\r\n[\x81]\r\nk=9\r\n"},
     {"trail 'A' is not trail 'a'", "[s]\r\n" TRAIL_LOWER_A "=1\r\n", "s", TRAIL_UPPER_A, "9",
      "[s]\r\n" TRAIL_LOWER_A "=1\r\n" TRAIL_UPPER_A "=9\r\n"},
-    {"invalid GBK on other lines stays", NOT_GBK "\r\n[" SECTION "]\r\n" NOT_GBK "\r\n" WORK "=1\r\n" NOT_GBK, SECTION,
-     WORK, "2", NOT_GBK "\r\n[" SECTION "]\r\n" NOT_GBK "\r\n" WORK "=2\r\n" NOT_GBK},
+    {"invalid GBK on other lines stays", NOT_GBK "\r\n[" SECTION "]\r\n" NOT_GBK "\r\n" WORK "=1\r\n" NOT_GBK,
+     SECTION, WORK, "2", NOT_GBK "\r\n[" SECTION "]\r\n" NOT_GBK "\r\n" WORK "=2\r\n" NOT_GBK},
 };
 
 TEST(SettingsFileWrite, Table) {
     for (const WriteCase& c : kWrites) {
         const std::string got = settings_file::write_value(c.file, c.section, c.key, c.value);
-        EXPECT_EQ(got, c.expected) << c.name << ":\n  got      " << shown(got) << "\n  expected " << shown(c.expected);
+        EXPECT_EQ(got, c.expected) << c.name << ":\n  got      " << shown(got) << "\n  expected "
+                                   << shown(c.expected);
     }
 }
 
@@ -165,7 +176,8 @@ TEST(SettingsFileWrite, ReadsBackAndLeavesOtherKeys) {
             EXPECT_EQ(settings_file::read_value(written, c.section, c.key), std::string(value))
                 << c.name << " <- " << shown(value) << ": " << shown(written);
             for (const ReadCase& other : kReads) {
-                if (other.file != c.file || (other.section == c.section && other.key == c.key)) continue;
+                if (other.file != c.file || (other.section == c.section && other.key == c.key))
+                    continue;
                 EXPECT_EQ(settings_file::read_value(written, other.section, other.key),
                           settings_file::read_value(c.file, other.section, other.key))
                     << c.name << " <- " << shown(value) << ", then " << other.name;

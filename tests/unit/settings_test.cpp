@@ -27,8 +27,8 @@ const Case kCases[] = {
      "[配置]\r\n背景序号=5\r\n提醒时间=45\r\n休息时间=3\r\n开机运行=1\r\n"},
     {"only another section", "[其他]\r\na=1\r\n", 0, "60", "2",
      "[其他]\r\na=1\r\n[配置]\r\n背景序号=0\r\n提醒时间=60\r\n休息时间=2\r\n开机运行=0\r\n"},
-    {"comments and other sections stay",
-     "; 注释\r\n[配置]\r\n提醒时间=30\r\n\r\n[其他]\r\nx=y\r\n", 0, "30", "2",
+    {"comments and other sections stay", "; 注释\r\n[配置]\r\n提醒时间=30\r\n\r\n[其他]\r\nx=y\r\n", 0, "30",
+     "2",
      "; 注释\r\n[配置]\r\n提醒时间=30\r\n背景序号=0\r\n休息时间=2\r\n开机运行=0\r\n\r\n[其他]\r\nx=y\r\n"},
     {"the first of two keys wins", "[配置]\r\n提醒时间=30\r\n提醒时间=40\r\n", 0, "30", "2",
      "[配置]\r\n提醒时间=30\r\n提醒时间=40\r\n背景序号=0\r\n休息时间=2\r\n开机运行=0\r\n"},
@@ -50,7 +50,8 @@ TEST_F(SettingsFile, LoadsAndSavesEachKindOfFile) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(settings_path());
-        if (c.file) write_settings(*c.file);
+        if (c.file)
+            write_settings(*c.file);
         headless::HeadlessRuntime runtime(rt.program_folder());
         Program p(runtime);
         open_settings_window(p);
@@ -69,7 +70,8 @@ TEST_F(SettingsFile, BytesThatAreNotGbkReadAsMissingAndOtherLinesStayByteForByte
     EXPECT_EQ(rt.text(settings(), "编辑框_休息时间"), "2");
     rt.end_program(0);
     EXPECT_EQ(settings_bytes(),
-              rt.utf8_to_gbk("[配置]\r\n休息时间=2\r\n背景序号=0\r\n提醒时间=60\r\n开机运行=0\r\n").value() + other);
+              rt.utf8_to_gbk("[配置]\r\n休息时间=2\r\n背景序号=0\r\n提醒时间=60\r\n开机运行=0\r\n").value() +
+                  other);
 }
 
 TEST_F(SettingsFile, ChineseTextIsStoredAsGbk) {

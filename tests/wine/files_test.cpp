@@ -10,16 +10,17 @@ namespace file_api = win32;
 namespace {
 
 class Handle {
-public:
+  public:
     explicit Handle(HANDLE h) : h_(h) {}
     ~Handle() {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+        if (h_ != INVALID_HANDLE_VALUE)
+            CloseHandle(h_);
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
 
-private:
+  private:
     HANDLE h_;
 };
 
@@ -27,7 +28,8 @@ TEST(Win32Files, AReadOnlyStaleTemporaryFileIsCleared) {
     TempFolder dir;
     dir.write("a.ini", "old");
     dir.write("a.ini.tmp", "stale");
-    ASSERT_TRUE(SetFileAttributesW(dir.path("a.ini.tmp").wstring().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW(dir.path("a.ini.tmp").wstring().c_str(),
+                                   FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     EXPECT_TRUE(win32::replace_file(dir.utf8("a.ini"), "new"));
     EXPECT_EQ(dir.read("a.ini"), "new");
     EXPECT_EQ(dir.listing(), "a.ini");

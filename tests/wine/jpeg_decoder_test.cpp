@@ -171,7 +171,8 @@ TEST_F(JpegDecoder, SurvivesATruncatedJpeg) {
 
     for (std::size_t n : {300, 600, 615, 625, 631, 639}) {
         const auto image = win32::decode_jpeg(bytes(kTwoColours, n));
-        if (!image) continue;
+        if (!image)
+            continue;
         EXPECT_EQ(image->width, 16) << "cut at " << n;
         EXPECT_EQ(image->height, 8) << "cut at " << n;
         EXPECT_EQ(image->pixels.size(), 16u * 8u) << "cut at " << n;

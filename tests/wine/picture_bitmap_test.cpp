@@ -28,11 +28,13 @@ class PictureBitmap : public testing::Test {
 // top-down in memory exactly when the section was made top-down, so the comparison below checks that too.
 std::vector<std::uint32_t> pixels_of(const win32::ScaledPicture& picture) {
     DIBSECTION dib{};
-    if (!picture.bitmap || GetObjectW(picture.bitmap.get(), sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits ||
-        dib.dsBm.bmBitsPixel != 32 || dib.dsBm.bmWidth != picture.size.cx || dib.dsBm.bmHeight != picture.size.cy)
+    if (!picture.bitmap || GetObjectW(picture.bitmap.get(), sizeof dib, &dib) != sizeof dib ||
+        !dib.dsBm.bmBits || dib.dsBm.bmBitsPixel != 32 || dib.dsBm.bmWidth != picture.size.cx ||
+        dib.dsBm.bmHeight != picture.size.cy)
         return {};
     const auto* bits = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
-    return {bits, bits + static_cast<std::size_t>(picture.size.cx) * static_cast<std::size_t>(picture.size.cy)};
+    return {bits,
+            bits + static_cast<std::size_t>(picture.size.cx) * static_cast<std::size_t>(picture.size.cy)};
 }
 
 TEST_F(PictureBitmap, HoldsTheDecodedPictureScaledOnceToItsSize) {
@@ -120,7 +122,8 @@ TEST_F(PictureBitmap, DecodesIntoTheCallersMemoryOnceItsSizeIsKnown) {
     EXPECT_TRUE(memory == decoded->pixels) << "the same pixels as decode_jpeg gives";
 
     // No memory given: nothing decoded, and it says so.
-    EXPECT_FALSE(win32::decode_jpeg_into(jpeg, [](int, int) { return static_cast<std::uint32_t*>(nullptr); }));
+    EXPECT_FALSE(
+        win32::decode_jpeg_into(jpeg, [](int, int) { return static_cast<std::uint32_t*>(nullptr); }));
     // Not a picture: never asked for memory.
     asks = 0;
     const std::uint8_t text[] = "not a picture at all, just text";

@@ -51,7 +51,8 @@ double now_ms() {
 }
 
 double median(std::vector<double> v) {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -67,7 +68,8 @@ void pump_for(double ms) {
             DispatchMessageW(&msg);
         }
         const double left = end - now_ms();
-        if (left <= 0) return;
+        if (left <= 0)
+            return;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left) + 1, QS_ALLINPUT);
     }
 }
@@ -84,9 +86,11 @@ Memory memory_now() {
     std::uintptr_t committed = 0;
     MEMORY_BASIC_INFORMATION info;
     for (auto* at = static_cast<const char*>(nullptr); VirtualQuery(at, &info, sizeof info) == sizeof info;) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) committed += info.RegionSize;
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
+            committed += info.RegionSize;
         const char* next = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
-        if (next <= at) break;
+        if (next <= at)
+            break;
         at = next;
     }
     m.committed_mb = static_cast<double>(committed) / (1024.0 * 1024.0);
@@ -102,7 +106,8 @@ Memory memory_now() {
 int live_bitmaps() {
     int n = 0;
     for (std::uintptr_t h = 1; h <= 0xFFFF; ++h)
-        if (GetObjectType(reinterpret_cast<HGDIOBJ>(h)) == OBJ_BITMAP) ++n;
+        if (GetObjectType(reinterpret_cast<HGDIOBJ>(h)) == OBJ_BITMAP)
+            ++n;
     return n;
 }
 
@@ -116,7 +121,8 @@ struct Sample {
 std::vector<Sample> samples_of(const win32::ScaledPicture& picture) {
     std::vector<Sample> samples;
     DIBSECTION dib{};
-    if (!picture.bitmap || GetObjectW(picture.bitmap.get(), sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits)
+    if (!picture.bitmap || GetObjectW(picture.bitmap.get(), sizeof dib, &dib) != sizeof dib ||
+        !dib.dsBm.bmBits)
         return samples;
     const int w = picture.size.cx, h = picture.size.cy;
     const auto* bits = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);  // top-down rows
@@ -129,9 +135,11 @@ std::vector<Sample> samples_of(const win32::ScaledPicture& picture) {
 }
 
 bool shows(HWND hwnd, const std::vector<Sample>& samples) {
-    if (samples.empty()) return false;
+    if (samples.empty())
+        return false;
     HDC dc = GetDC(hwnd);
-    if (!dc) return false;
+    if (!dc)
+        return false;
     bool all = true;
     for (const Sample& s : samples) {
         const COLORREF got = GetPixel(dc, s.x, s.y);
@@ -160,13 +168,15 @@ struct Row {
 
 int parse_runs(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--runs") == 0) return std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--runs") == 0)
+            return std::max(1, std::atoi(argv[i + 1]));
     return 9;
 }
 
 bool has_flag(int argc, char** argv, const char* flag) {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], flag) == 0) return true;
+        if (std::strcmp(argv[i], flag) == 0)
+            return true;
     return false;
 }
 
@@ -190,7 +200,8 @@ int main(int argc, char** argv) {
     Bench bench;
     win32::Win32Runtime::Options options;
     options.after_first_paint = [&bench](rt::Window& w) {
-        if (!bench.program || &w != bench.program->rest_window || bench.painted) return;
+        if (!bench.program || &w != bench.program->rest_window || bench.painted)
+            return;
         bench.t1 = now_ms();
         bench.painted = true;
         // Outside the time: did that paint show the picture, and what does the open window hold.
@@ -232,7 +243,8 @@ int main(int argc, char** argv) {
             bench.t0 = now_ms();
             work_countdown_tick(program);  // returns once the rest window is gone
             if (!bench.painted) {
-                std::fprintf(stderr, "rest_open_bench: picture %02d: the rest window never painted\n", picture + 1);
+                std::fprintf(stderr, "rest_open_bench: picture %02d: the rest window never painted\n",
+                             picture + 1);
                 std::exit(1);
             }
             return bench.t1 - bench.t0;
@@ -247,7 +259,8 @@ int main(int argc, char** argv) {
             t = now_ms();
             win32::ScaledPicture prepared = win32::covering_picture(jpeg, width, height);
             const double prepare = now_ms() - t;
-            if (row.samples.empty()) row.samples = samples_of(prepared);
+            if (row.samples.empty())
+                row.samples = samples_of(prepared);
             if (record) {
                 row.decode.push_back(decode);
                 row.prepare.push_back(prepare);
@@ -255,17 +268,20 @@ int main(int argc, char** argv) {
         };
 
         // Warm-up: the codec, and whatever a first rest window loads, are loaded here, not in the figures.
-        for (int i = 0; i < kPictureCount; ++i) decode_and_prepare(i, rows[i], false);
+        for (int i = 0; i < kPictureCount; ++i)
+            decode_and_prepare(i, rows[i], false);
         for (int i = 0; i < kPictureCount; ++i) {
             const double t = open_rest(i);
-            if (i == 0) cold_open = t;
+            if (i == 0)
+                cold_open = t;
         }
         pump_for(100);
         before = memory_now();
         bitmaps_before = live_bitmaps();
 
         for (int r = 0; r < runs; ++r) {
-            for (int i = 0; i < kPictureCount; ++i) decode_and_prepare(i, rows[i], true);
+            for (int i = 0; i < kPictureCount; ++i)
+                decode_and_prepare(i, rows[i], true);
             for (int i = 0; i < kPictureCount; ++i) {
                 rows[i].open.push_back(open_rest(i));
                 rows[i].always_drawn = rows[i].always_drawn && bench.drawn;
@@ -286,11 +302,13 @@ int main(int argc, char** argv) {
     CoUninitialize();
 
     if (header) {
-        std::printf("| screen    | picture | decode ms (a) | prepare ms | open ms (b) | fastest open | b / a "
-                    "| b <= %.0f ms | b <= %.1f a |\n",
-                    kOpenGoalMs, kOpenOverDecodeGoal);
-        std::printf("|-----------|---------|---------------|------------|-------------|--------------|-------"
-                    "|-------------|------------|\n");
+        std::printf(
+            "| screen    | picture | decode ms (a) | prepare ms | open ms (b) | fastest open | b / a "
+            "| b <= %.0f ms | b <= %.1f a |\n",
+            kOpenGoalMs, kOpenOverDecodeGoal);
+        std::printf(
+            "|-----------|---------|---------------|------------|-------------|--------------|-------"
+            "|-------------|------------|\n");
     }
     for (int i = 0; i < kPictureCount; ++i) {
         const Row& row = rows[i];
@@ -299,18 +317,21 @@ int main(int argc, char** argv) {
         const char* goal = !open_goal_applies ? "-" : row.always_drawn && b <= kOpenGoalMs ? "PASS" : "MISS";
         const char* ratio_goal = row.always_drawn && b <= kOpenOverDecodeGoal * a ? "PASS" : "MISS";
         const double fastest = *std::min_element(row.open.begin(), row.open.end());
-        std::printf("| %4dx%-4d | %02d%s     | %13.1f | %10.1f | %11.1f | %12.1f | %5.2f | %-11s | %-10s |\n", width,
-                    height, i + 1, row.always_drawn ? " " : "!", a, prep, b, fastest, a > 0 ? b / a : 0, goal,
-                    ratio_goal);
+        std::printf("| %4dx%-4d | %02d%s     | %13.1f | %10.1f | %11.1f | %12.1f | %5.2f | %-11s | %-10s |\n",
+                    width, height, i + 1, row.always_drawn ? " " : "!", a, prep, b, fastest,
+                    a > 0 ? b / a : 0, goal, ratio_goal);
     }
     bool all_drawn = true;
-    for (const Row& row : rows) all_drawn = all_drawn && row.always_drawn;
-    if (!all_drawn) std::printf("! a first paint didn't show the picture as prepared\n");
-    std::printf("%dx%d: %d runs; first open of the process %.1f ms; memory committed %.1f MB before, "
-                "%.1f MB at most with a rest window open, %.1f MB after (PrivateUsage %.1f / %.1f / %.1f MB); "
-                "live bitmaps %d before, %d after\n",
-                width, height, runs, cold_open, before.committed_mb, while_open.committed_mb, after.committed_mb,
-                before.private_usage_mb, while_open.private_usage_mb, after.private_usage_mb, bitmaps_before,
-                bitmaps_after);
+    for (const Row& row : rows)
+        all_drawn = all_drawn && row.always_drawn;
+    if (!all_drawn)
+        std::printf("! a first paint didn't show the picture as prepared\n");
+    std::printf(
+        "%dx%d: %d runs; first open of the process %.1f ms; memory committed %.1f MB before, "
+        "%.1f MB at most with a rest window open, %.1f MB after (PrivateUsage %.1f / %.1f / %.1f MB); "
+        "live bitmaps %d before, %d after\n",
+        width, height, runs, cold_open, before.committed_mb, while_open.committed_mb, after.committed_mb,
+        before.private_usage_mb, while_open.private_usage_mb, after.private_usage_mb, bitmaps_before,
+        bitmaps_after);
     return 0;
 }

@@ -77,7 +77,7 @@ ColourCounts count_colours(const img::Image& screen, const RECT& area);
 // first as a user would (the exit button), then, failing that, by terminating it (and removing its tray
 // icon, which a killed process leaves behind); either counts as a test failure.
 class ProgramRun {
-public:
+  public:
     // Makes <work dir>/<test name> anew with a copy of the program and, unless nullopt, a 配置.ini with
     // exactly `settings_file_bytes`; then starts the program with another folder as its current one.
     explicit ProgramRun(std::optional<std::string> settings_file_bytes);
@@ -119,14 +119,15 @@ public:
     HWND popup_menu() const;
 
     // Waits until the settings control's text satisfies `pred`; the last text seen.
-    std::string wait_for_settings_text(std::string_view name, const std::function<bool(const std::string&)>& pred,
+    std::string wait_for_settings_text(std::string_view name,
+                                       const std::function<bool(const std::string&)>& pred,
                                        DWORD timeout_ms = kActionTimeoutMs);
 
     // The settings file's bytes now; nothing if it can't be read.
     std::optional<std::string> settings_file() const;
     std::wstring folder() const { return folder_; }
 
-private:
+  private:
     void end_as_cleanup();
 
     std::wstring folder_;

@@ -11,8 +11,8 @@
 
 namespace {
 
-using e2e::expect_clean_exit;
 using e2e::exit_through_tray_menu;
+using e2e::expect_clean_exit;
 using e2e::ProgramRun;
 using e2e::wait_until;
 
@@ -34,10 +34,14 @@ std::string cycle_settings(int picture, std::string_view rest_minutes) {
     text += "\r\n";
     return text;
 }
-std::string as_saved(const std::string& settings) { return settings + "开机运行=0\r\n"; }
+std::string as_saved(const std::string& settings) {
+    return settings + "开机运行=0\r\n";
+}
 
 // The rest label after its first tick (it shows 00:00:00 until then).
-bool is_ticking(const std::string& t) { return t.size() == 8 && t.starts_with("00:00:") && t != "00:00:00"; }
+bool is_ticking(const std::string& t) {
+    return t.size() == 8 && t.starts_with("00:00:") && t != "00:00:00";
+}
 
 RECT monitor_rect(HWND window) {
     MONITORINFO info{};
@@ -64,7 +68,8 @@ void expect_covers_the_monitor(HWND rest) {
     RECT window{};
     GetWindowRect(rest, &window);
     const RECT monitor = monitor_rect(rest);
-    EXPECT_TRUE(EqualRect(&window, &monitor)) << "window " << describe(window) << ", monitor " << describe(monitor);
+    EXPECT_TRUE(EqualRect(&window, &monitor))
+        << "window " << describe(window) << ", monitor " << describe(monitor);
     const LONG_PTR style = GetWindowLongPtrW(rest, GWL_STYLE);
     const LONG_PTR ex_style = GetWindowLongPtrW(rest, GWL_EXSTYLE);
     EXPECT_TRUE(style & WS_POPUP);
@@ -100,7 +105,8 @@ void expect_rest_screen(HWND rest, HWND label, const img::Image& expected, const
     std::ostringstream counts;
     counts << label_colours.total << " pixels, " << label_colours.black << " black, " << label_colours.yellow
            << " yellow";
-    EXPECT_GT(label_colours.black, label_colours.total / 2) << "the label's background isn't black: " << counts.str();
+    EXPECT_GT(label_colours.black, label_colours.total / 2)
+        << "the label's background isn't black: " << counts.str();
     EXPECT_GE(label_colours.yellow, 20) << "no yellow text in the label: " << counts.str();
 
     // Away from the label the picture must be the chosen one, scaled to cover.
@@ -143,13 +149,15 @@ TEST(RestCycle, TwoWholeCyclesThenExitFromTheTray) {
         ASSERT_NE(label, nullptr) << "no countdown label";
         // After the first tick the window has been painted (paint comes before timers).
         std::string first;
-        ASSERT_TRUE(wait_until([&] { return is_ticking(first = e2e::window_text(label)); }, e2e::kActionTimeoutMs))
+        ASSERT_TRUE(
+            wait_until([&] { return is_ticking(first = e2e::window_text(label)); }, e2e::kActionTimeoutMs))
             << "the rest countdown shows " << first;
         // Six seconds of rest: the first tick shows 5 (4 if this poll came late).
         EXPECT_TRUE(first == "00:00:05" || first == "00:00:04") << first;
         expect_rest_screen(rest, label, expected, other, numbered("rest_cycle_", cycle, ".png"));
         std::string next;
-        EXPECT_TRUE(wait_until([&] { return (next = e2e::window_text(label)) != first; }, e2e::kActionTimeoutMs));
+        EXPECT_TRUE(
+            wait_until([&] { return (next = e2e::window_text(label)) != first; }, e2e::kActionTimeoutMs));
         EXPECT_LT(next, first) << "the rest countdown doesn't go down";
 
         ASSERT_TRUE(run.wait_for_rest_window_gone(10000)) << "the rest window didn't close by itself";
@@ -198,8 +206,8 @@ TEST(RestCycle, ClosingARestEarlyStartsTheNextWorkInterval) {
     PostMessageW(rest, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(run.wait_for_rest_window_gone(e2e::kActionTimeoutMs)) << "the rest didn't end";
     EXPECT_TRUE(wait_until([&] { return IsWindowEnabled(window) != FALSE; }, e2e::kActionTimeoutMs));
-    const std::string work =
-        run.wait_for_settings_text(kTimeLeft, [](const std::string& t) { return t == "00:00:02" || t == "00:00:01"; });
+    const std::string work = run.wait_for_settings_text(
+        kTimeLeft, [](const std::string& t) { return t == "00:00:02" || t == "00:00:01"; });
     EXPECT_TRUE(work == "00:00:02" || work == "00:00:01") << work;
     EXPECT_TRUE(run.running());
 

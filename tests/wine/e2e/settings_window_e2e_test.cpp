@@ -9,8 +9,8 @@
 
 namespace {
 
-using e2e::expect_clean_exit;
 using e2e::exit_through_tray_menu;
+using e2e::expect_clean_exit;
 using e2e::ProgramRun;
 using e2e::wait_until;
 
@@ -40,12 +40,18 @@ std::string with_value(std::string text, const std::string& key, const std::stri
     return text.replace(begin, text.find("\r\n", begin) - begin, value);
 }
 
-bool is_counting_display(const std::string& t) { return t.size() == 8 && t != "00:00:00" && t[2] == ':'; }
+bool is_counting_display(const std::string& t) {
+    return t.size() == 8 && t != "00:00:00" && t[2] == ':';
+}
 
 // In the tray the settings window exists but isn't shown. (Whether Windows also counts it as minimised is
 // the backend's business: the program only records the state of a hidden window.)
-bool in_tray(HWND w) { return !IsWindowVisible(w); }
-bool on_screen(HWND w) { return IsWindowVisible(w) && !IsIconic(w); }
+bool in_tray(HWND w) {
+    return !IsWindowVisible(w);
+}
+bool on_screen(HWND w) {
+    return IsWindowVisible(w) && !IsIconic(w);
+}
 std::string window_state(HWND w) {
     std::string state = IsWindowVisible(w) ? "visible" : "hidden";
     state += IsIconic(w) ? ", minimised" : ", not minimised";
@@ -72,7 +78,8 @@ void expect_control_states(ProgramRun& run, Countdown countdown) {
 // The time left goes down from one read to the next, a second or so later.
 void expect_counting_down(ProgramRun& run) {
     const std::string first = run.wait_for_settings_text(kTimeLeft, is_counting_display);
-    const std::string next = run.wait_for_settings_text(kTimeLeft, [&](const std::string& t) { return t != first; });
+    const std::string next =
+        run.wait_for_settings_text(kTimeLeft, [&](const std::string& t) { return t != first; });
     EXPECT_TRUE(is_counting_display(first)) << first;
     EXPECT_LT(next, first) << "the time left doesn't go down";
 }
@@ -107,7 +114,8 @@ TEST(SettingsWindow, StartsInTheTrayCountingDownTheLoadedWorkTime) {
     // The menu's first item, 显示, shows it too.
     run.tray_right_click();
     ASSERT_TRUE(run.choose_tray_menu_item(/*last_item=*/false)) << "no tray menu, or 显示 didn't close it";
-    EXPECT_TRUE(wait_until([&] { return on_screen(window); }, e2e::kActionTimeoutMs)) << "显示 didn't show it";
+    EXPECT_TRUE(wait_until([&] { return on_screen(window); }, e2e::kActionTimeoutMs))
+        << "显示 didn't show it";
 
     exit_through_tray_menu(run);
     expect_clean_exit(run);
@@ -146,7 +154,9 @@ TEST(SettingsWindow, CancelStopsTheCountdownAndApplyStartsItFromTheFields) {
 
 // The two ways out save what the window holds and end with exit code 0.
 enum class WayOut { ExitButton, TrayMenu };
-void PrintTo(WayOut way, std::ostream* out) { *out << (way == WayOut::ExitButton ? "exit button" : "tray menu"); }
+void PrintTo(WayOut way, std::ostream* out) {
+    *out << (way == WayOut::ExitButton ? "exit button" : "tray menu");
+}
 
 class SettingsWindowExit : public ::testing::TestWithParam<WayOut> {};
 
@@ -241,7 +251,8 @@ TEST(SettingsWindow, PutsItsIconBackWhenTheTaskbarIsCreatedAgain) {
 
     // The icon works again.
     run.tray_left_click();
-    EXPECT_TRUE(wait_until([&] { return in_tray(window); }, e2e::kActionTimeoutMs)) << "the icon doesn't work";
+    EXPECT_TRUE(wait_until([&] { return in_tray(window); }, e2e::kActionTimeoutMs))
+        << "the icon doesn't work";
     exit_through_tray_menu(run);
     expect_clean_exit(run);
 }

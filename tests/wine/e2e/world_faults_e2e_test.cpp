@@ -19,8 +19,8 @@
 
 namespace {
 
-using e2e::expect_clean_exit;
 using e2e::exit_through_tray_menu;
+using e2e::expect_clean_exit;
 using e2e::ProgramRun;
 using e2e::wait_until;
 
@@ -31,8 +31,10 @@ constexpr DWORD kRestAppearsMs = 15000;  // three seconds of work, plus a slow s
 // A file from an earlier version with notes that make it three pages long (more than the room left in one
 // of the cases below), CRLF line endings.
 std::string old_settings() {
-    std::string text = "; 雀禾保护视力\r\n[配置]\r\n背景序号=4\r\n提醒时间=60\r\n休息时间=3\r\n开机运行=0\r\n";
-    while (text.size() < 3 * 4096) text += "; 这一行只是旧版本留下的说明，保存时必须原样保留。\r\n";
+    std::string text =
+        "; 雀禾保护视力\r\n[配置]\r\n背景序号=4\r\n提醒时间=60\r\n休息时间=3\r\n开机运行=0\r\n";
+    while (text.size() < 3 * 4096)
+        text += "; 这一行只是旧版本留下的说明，保存时必须原样保留。\r\n";
     return e2e::to_gbk(text);
 }
 
@@ -50,14 +52,17 @@ std::string with_value(std::string gbk_text, std::string_view key, std::string_v
 
 // The file's bytes are `want`; else where they first differ, readably (the files are long).
 ::testing::AssertionResult holds(const std::optional<std::string>& got, const std::string& want) {
-    if (!got) return ::testing::AssertionFailure() << "no settings file";
-    if (*got == want) return ::testing::AssertionSuccess();
+    if (!got)
+        return ::testing::AssertionFailure() << "no settings file";
+    if (*got == want)
+        return ::testing::AssertionSuccess();
     std::size_t at = 0;
-    while (at < got->size() && at < want.size() && (*got)[at] == want[at]) ++at;
+    while (at < got->size() && at < want.size() && (*got)[at] == want[at])
+        ++at;
     const std::size_t line = got->rfind('\n', at) == std::string::npos ? 0 : got->rfind('\n', at) + 1;
-    return ::testing::AssertionFailure() << got->size() << " bytes instead of " << want.size()
-                                         << ", different from byte " << at << ", in the line \""
-                                         << e2e::from_gbk(got->substr(line, got->find('\r', line) - line)) << "\"";
+    return ::testing::AssertionFailure()
+           << got->size() << " bytes instead of " << want.size() << ", different from byte " << at
+           << ", in the line \"" << e2e::from_gbk(got->substr(line, got->find('\r', line) - line)) << "\"";
 }
 
 std::set<std::wstring> listing(const std::wstring& folder) {
@@ -80,7 +85,9 @@ std::string names(const std::set<std::wstring>& files) {
     return text;
 }
 
-std::wstring program_name() { return std::filesystem::path(e2e::windows_path(E2E_PROGRAM_FILE)).filename().wstring(); }
+std::wstring program_name() {
+    return std::filesystem::path(e2e::windows_path(E2E_PROGRAM_FILE)).filename().wstring();
+}
 
 struct DiskSpace {
     ULONGLONG free = 0;
@@ -88,7 +95,8 @@ struct DiskSpace {
 };
 DiskSpace disk_space(const std::wstring& folder) {
     ULARGE_INTEGER free{}, total{};
-    if (!GetDiskFreeSpaceExW(folder.c_str(), &free, &total, nullptr)) return {};
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &free, &total, nullptr))
+        return {};
     return {free.QuadPart, total.QuadPart};
 }
 
@@ -103,7 +111,8 @@ bool small_disk_mounted() {
 bool fill_disk(const std::wstring& folder, ULONGLONG leave_bytes) {
     HANDLE file = CreateFileW((folder + kFillerName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
     const std::vector<char> chunk(64 * 1024, 'x');
     // Whole chunks while they fit, then a page at a time: a write may stop short when the room runs out.
     for (DWORD size : {static_cast<DWORD>(chunk.size()), DWORD{4096}}) {
@@ -115,7 +124,8 @@ bool fill_disk(const std::wstring& folder, ULONGLONG leave_bytes) {
     // give back.)
     LARGE_INTEGER back{};
     back.QuadPart = -static_cast<LONGLONG>(leave_bytes);
-    const bool trimmed = leave_bytes == 0 || (SetFilePointerEx(file, back, nullptr, FILE_END) && SetEndOfFile(file));
+    const bool trimmed =
+        leave_bytes == 0 || (SetFilePointerEx(file, back, nullptr, FILE_END) && SetEndOfFile(file));
     CloseHandle(file);
     return trimmed && disk_space(folder).free == leave_bytes;
 }
@@ -135,7 +145,9 @@ const FaultCase kFaults[] = {
     {Fault::LessRoomThanTheFile, "LessRoomThanTheFile"},
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SaveFault : public ::testing::TestWithParam<FaultCase> {};
 
@@ -151,7 +163,8 @@ TEST_P(SaveFault, TheOldSettingsFileStaysWholeAndTheProgramEndsWithZero) {
     struct Cleanup {
         std::wstring folder;
         ~Cleanup() {
-            if (folder.empty()) return;
+            if (folder.empty())
+                return;
             SetFileAttributesW((folder + kSettingsFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW((folder + kFillerName).c_str());
         }
@@ -164,7 +177,8 @@ TEST_P(SaveFault, TheOldSettingsFileStaysWholeAndTheProgramEndsWithZero) {
 
     HWND window = run.settings_window();
     ASSERT_NE(window, nullptr) << "no settings window";
-    ASSERT_TRUE(wait_until([&] { return !IsWindowVisible(window); }, e2e::kActionTimeoutMs)) << "not in the tray";
+    ASSERT_TRUE(wait_until([&] { return !IsWindowVisible(window); }, e2e::kActionTimeoutMs))
+        << "not in the tray";
 
     // New values, which the exit would save.
     run.tray_left_click();
@@ -186,7 +200,8 @@ TEST_P(SaveFault, TheOldSettingsFileStaysWholeAndTheProgramEndsWithZero) {
             break;
         case Fault::LessRoomThanTheFile:
             ASSERT_TRUE(fill_disk(run.folder(), 4096))
-                << "couldn't fill the disk up to one page: " << disk_space(run.folder()).free << " bytes free";
+                << "couldn't fill the disk up to one page: " << disk_space(run.folder()).free
+                << " bytes free";
             break;
     }
 
@@ -195,15 +210,20 @@ TEST_P(SaveFault, TheOldSettingsFileStaysWholeAndTheProgramEndsWithZero) {
     EXPECT_TRUE(holds(run.settings_file(), old_file)) << "the settings file changed";
     // Nothing half-written is left beside it.
     std::set<std::wstring> expected{program_name(), kSettingsFileName};
-    if (on_small_disk) expected.insert(kFillerName);
-    EXPECT_TRUE(listing(run.folder()) == expected) << "files in the program's folder: " << names(listing(run.folder()));
+    if (on_small_disk)
+        expected.insert(kFillerName);
+    EXPECT_TRUE(listing(run.folder()) == expected)
+        << "files in the program's folder: " << names(listing(run.folder()));
     if (fault == Fault::ReadOnlyFile) {
-        EXPECT_TRUE(GetFileAttributesW(settings_path.c_str()) & FILE_ATTRIBUTE_READONLY) << "no longer read-only";
+        EXPECT_TRUE(GetFileAttributesW(settings_path.c_str()) & FILE_ATTRIBUTE_READONLY)
+            << "no longer read-only";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SaveFault, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // What Windows sends every top-level window when the session ends: the question, then the answer.
 std::vector<LRESULT> send_to_all(ProgramRun& run, UINT message, WPARAM wp, LPARAM lp) {
@@ -225,7 +245,8 @@ TEST(SessionEnd, LoggingOffDuringARestSavesTheLiveValues) {
     ProgramRun run(old_file);
     HWND window = run.settings_window();
     ASSERT_NE(window, nullptr) << "no settings window";
-    ASSERT_TRUE(wait_until([&] { return !IsWindowVisible(window); }, e2e::kActionTimeoutMs)) << "not in the tray";
+    ASSERT_TRUE(wait_until([&] { return !IsWindowVisible(window); }, e2e::kActionTimeoutMs))
+        << "not in the tray";
     run.tray_left_click();
     ASSERT_TRUE(wait_until([&] { return IsWindowVisible(window) != FALSE; }, e2e::kActionTimeoutMs));
     run.click("按钮_取消");
