@@ -256,17 +256,22 @@ void Win32Runtime::show(WindowImpl& w) {
         SetForegroundWindow(w.hwnd);
 }
 
+// No tick after a window starts going, and a modal window's owner takes input again.
+static void stop_timers_and_free_owner(WindowImpl& w) {
+    for (ControlImpl& c : w.controls)
+        if (c.kind == rt::ControlKind::Timer)
+            KillTimer(w.hwnd, static_cast<UINT_PTR>(c.id));
+    if (w.disabled_owner && w.owner && w.owner->hwnd)
+        EnableWindow(w.owner->hwnd, TRUE);
+    w.disabled_owner = false;
+}
+
 void Win32Runtime::destroy(WindowImpl& w) {
     if (!w.hwnd || w.closing)
         return;
     w.closing = true;
-    for (ControlImpl& c : w.controls)
-        if (c.kind == rt::ControlKind::Timer)
-            KillTimer(w.hwnd, static_cast<UINT_PTR>(c.id));
-    // Enable the owner before this window goes, or Windows activates another program's window instead of it.
-    if (w.disabled_owner && w.owner && w.owner->hwnd)
-        EnableWindow(w.owner->hwnd, TRUE);
-    w.disabled_owner = false;
+    // Before this window goes, or Windows activates another program's window instead of its owner.
+    stop_timers_and_free_owner(w);
     DestroyWindow(w.hwnd);  // may free `w` (when nothing else holds it)
 }
 
@@ -341,13 +346,8 @@ void Win32Runtime::on_command(WindowImpl& w, int id, int code) {
 
 void Win32Runtime::on_destroy(WindowImpl& w) {
     w.closing = true;
-    for (ControlImpl& c : w.controls)
-        if (c.kind == rt::ControlKind::Timer)
-            KillTimer(w.hwnd, static_cast<UINT_PTR>(c.id));
     // Destroyed some other way than destroy() (e.g. with its owner): the owner still gets its input back.
-    if (w.disabled_owner && w.owner && w.owner->hwnd)
-        EnableWindow(w.owner->hwnd, TRUE);
-    w.disabled_owner = false;
+    stop_timers_and_free_owner(w);
     delete_tray_icon(w);
     if (w.destroying_sent)
         return;
